@@ -1,0 +1,95 @@
+#include "platform/file_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+std::string SlashPath(std::string_view path) {
+  std::string out(path);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+std::unique_ptr<ReadStream> ReadStream::Open(std::string_view path) {
+  const std::string p = SlashPath(path);
+  std::FILE* f = std::fopen(p.c_str(), "rb");
+  if (!f) return nullptr;
+  struct stat st {};
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(f);
+    return nullptr;
+  }
+  return std::unique_ptr<ReadStream>(new ReadStream(f, st.st_size));
+}
+
+ReadStream::~ReadStream() { std::fclose(file_); }
+
+std::int32_t ReadStream::ReadInt() {
+  unsigned char b[4];
+  if (failed_ || std::fread(b, 1, 4, file_) != 4) {
+    failed_ = true;
+    return 0;
+  }
+  offset_ += 4;
+  const std::uint32_t u = std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 |
+                          std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
+  return static_cast<std::int32_t>(u);
+}
+
+void WriteStream::WriteInt(std::int32_t value) {
+  const auto u = static_cast<std::uint32_t>(value);
+  for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(static_cast<unsigned char>(u >> shift));
+}
+
+namespace {
+
+bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteStream::Close(std::string* reason) {
+  const auto slash = path_.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path_.substr(0, slash + 1);
+  std::string tmp = path_ + ".XXXXXX";
+  const int fd = mkstemp(tmp.data());
+  auto fail = [&](bool remove_tmp) {
+    if (reason) *reason = std::strerror(errno);
+    if (remove_tmp) unlink(tmp.c_str());
+    return false;
+  };
+  if (fd < 0) return fail(false);
+  // mkstemp makes the file 0600; a progress file is no secret, so give it the usual mode.
+  fchmod(fd, 0644);
+  if (!WriteAll(fd, bytes_.data(), bytes_.size()) || fsync(fd) != 0) {
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return fail(true);
+  }
+  if (close(fd) != 0 || rename(tmp.c_str(), path_.c_str()) != 0) return fail(true);
+  const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+  return true;
+}
+
+}  // namespace platform

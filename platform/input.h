@@ -1,0 +1,28 @@
+#pragma once
+
+// The polled input the rules and the frame loop read. The SDL window implements it; tests script
+// it. Every query first dispatches pending window events and consumes what it reports.
+namespace platform {
+
+class Input {
+ public:
+  virtual ~Input() = default;
+
+  // Pointer motion on one axis since the previous query of that axis, in window pixels.
+  virtual int MotionX() = 0;
+  virtual int MotionY() = 0;
+  // Left-button presses since the previous query.
+  virtual int LeftPresses() = 0;
+  // Places the pointer at a window position; motion is measured from there on.
+  virtual void MoveMouse(int x, int y) = 0;
+  // Drops held buttons, press counts and the wheel; the motion reference stays.
+  virtual void DiscardMouse() = 0;
+  // Key-down transitions of the key since the previous query, auto-repeat excluded.
+  virtual int KeyHits(int key_code) = 0;
+  // 1 when the window was asked to close since the previous query. The window stays open.
+  virtual int CloseRequested() = 0;
+};
+
+inline constexpr int kKeyEscape = 27;
+
+}  // namespace platform
