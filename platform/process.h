@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The directory holding the running executable, from the process itself (not argv[0], which a
+// shell or a symlink may have made relative or wrong). Empty when it cannot be found.
+std::string ExecutableDir();
+
+// Makes ExecutableDir() the working directory, so data files are found beside the program from
+// wherever it was started. False with the reason when it cannot.
+bool ChangeToExecutableDir(std::string* reason);
+
+}  // namespace platform
