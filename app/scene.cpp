@@ -8,7 +8,9 @@ namespace game {
 
 namespace {
 // Colour is carried over deliberately: the closing word takes whatever was set last.
-void DarkGrey(platform::Canvas& c) { c.SetColor(64, 64, 64); }
+void DarkGrey(platform::Canvas& c) {
+  c.SetColor(64, 64, 64);
+}
 }  // namespace
 
 void TEnd::Render(platform::Canvas& canvas) const {

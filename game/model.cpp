@@ -30,7 +30,9 @@ VecRef Vec(std::int32_t x, std::int32_t y) {
   return v;
 }
 
-VecRef CopyVec(const TVector& v) { return std::make_shared<TVector>(v); }
+VecRef CopyVec(const TVector& v) {
+  return std::make_shared<TVector>(v);
+}
 
 std::shared_ptr<TStart> CreateStart(VecRef position, VecRef factor) {
   auto s = std::make_shared<TStart>();
@@ -60,6 +62,11 @@ std::shared_ptr<TLine> CreateLine(VecRef position, VecRef end_position) {
 }
 
 void TInput::Update() {
+  // Without an input source (a headless caller) the sample is that of a mouse left alone.
+  if (!InputSource) {
+    MouseDX = MouseDY = MouseClicks = 0;
+    return;
+  }
   MouseDX = InputSource->MotionX();
   MouseDY = InputSource->MotionY();
   MouseClicks = InputSource->LeftPresses();

@@ -113,7 +113,8 @@ extern std::shared_ptr<platform::FrameTimer> FrameTimer;
 // Set to 1 when a level file fails its check; the frame loop ends the program on it.
 extern std::int32_t BrokenLevel;
 
-// The polled input that TInput::Update and LoadLevel read. Not owned.
+// The polled input that TInput::Update and LoadLevel read. Not owned; nullptr reads as a mouse
+// that is left alone.
 extern platform::Input* InputSource;
 
 // Puts every global back to its program-start value (EndImage, FrameTimer and InputSource too).

@@ -28,7 +28,9 @@ std::unique_ptr<ReadStream> ReadStream::Open(std::string_view path) {
   return std::unique_ptr<ReadStream>(new ReadStream(f, st.st_size));
 }
 
-ReadStream::~ReadStream() { std::fclose(file_); }
+ReadStream::~ReadStream() {
+  std::fclose(file_);
+}
 
 std::int32_t ReadStream::ReadInt() {
   unsigned char b[4];
@@ -44,7 +46,8 @@ std::int32_t ReadStream::ReadInt() {
 
 void WriteStream::WriteInt(std::int32_t value) {
   const auto u = static_cast<std::uint32_t>(value);
-  for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(static_cast<unsigned char>(u >> shift));
+  for (int shift = 0; shift < 32; shift += 8)
+    bytes_.push_back(static_cast<unsigned char>(u >> shift));
 }
 
 namespace {

@@ -1,0 +1,207 @@
+// The real game in a real window: a player's view through xdotool, screenshots and the progress
+// file.
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kGrey{64, 64, 64};
+constexpr Rgb kGreen{0, 255, 0};
+constexpr Rgb kRed{255, 0, 0};
+
+// Counts pixels of a colour in a box of the screenshot.
+int CountIn(const std::vector<std::uint32_t>& shot, int w, int x0, int y0, int x1, int y1,
+            Rgb colour) {
+  int n = 0;
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) n += ToRgb(shot[y * w + x]) == colour;
+  }
+  return n;
+}
+
+class GameTest : public ::testing::Test {
+ protected:
+  // Starts the game and waits for its first frames: the first one is drawn over black, every
+  // later one over white, so a white corner means the level has loaded and play has begun.
+  std::unique_ptr<Game> Start(fs::path cwd = "/") {
+    auto game = std::make_unique<Game>(install_, cwd);
+    EXPECT_TRUE(game->HasWindow()) << game->StderrText();
+    if (game->HasWindow()) {
+      EXPECT_TRUE(game->WaitForPixel(0, 0, kWhite));
+    }
+    return game;
+  }
+
+  // Green pixels around an end marker.
+  int GreenAround(const Game& game, int x, int y) const {
+    return CountIn(game.Screenshot(), game.Width(), x - 12, y - 12, x + 12, y + 12, kGreen);
+  }
+
+  bool WaitGreenAround(const Game& game, int x, int y) const {
+    return game.WaitFor([&](const auto& shot) {
+      return CountIn(shot, game.Width(), x - 12, y - 12, x + 12, y + 12, kGreen) > 0;
+    });
+  }
+
+  Install install_;
+};
+
+TEST_F(GameTest, WindowHasItsClientSizeAndCaption) {
+  install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
+  auto game = Start();
+  ASSERT_TRUE(game->HasWindow());
+  EXPECT_EQ(game->Width(), 640);
+  EXPECT_EQ(game->Height(), 640);
+  EXPECT_EQ(game->Caption(), "Skerrilan");
+}
+
+TEST_F(GameTest, LineSteeredToItsEndFinishesAndTheNextClickAdvances) {
+  install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
+  install_.WriteLevel(2, Level({{500, 100, 1, 1}}, {{500, 500}}, {}));
+  auto game = Start();
+  ASSERT_TRUE(game->HasWindow());
+  EXPECT_EQ(GreenAround(*game, 300, 300), 0);
+  game->MoveTo(300, 300);
+  ASSERT_TRUE(game->WaitForPixel(200, 200, kGrey)) << "the active segment follows the pointer";
+  game->Click();
+  ASSERT_TRUE(WaitGreenAround(*game, 300, 300)) << "the reached end turns green";
+  EXPECT_FALSE(ReadProgress(install_.Dir())) << "finishing the last line does not advance yet";
+
+  game->Click();
+  ASSERT_TRUE(game->WaitForPixel(200, 200, kWhite)) << "level 2 replaces level 1";
+  EXPECT_EQ(ReadProgress(install_.Dir()), 2);
+  EXPECT_EQ(GreenAround(*game, 500, 500), 0);
+}
+
+TEST_F(GameTest, SegmentAcrossAnObstacleIsRedAndItsClickIgnored) {
+  install_.WriteLevel(1, Level({{100, 320, 1, 1}}, {{540, 320}}, {{300, 200, 40, 240}}));
+  auto game = Start();
+  ASSERT_TRUE(game->HasWindow());
+  game->MoveTo(540, 320);
+  ASSERT_TRUE(game->WaitForPixel(200, 320, kRed));
+  game->Click();
+  // Let several frames pass: a commit would turn the end green and the segment grey.
+  ASSERT_FALSE(game->WaitFor(
+      [&](const auto& shot) {
+        return CountIn(shot, game->Width(), 528, 308, 552, 332, kGreen) > 0 ||
+               ToRgb(shot[320 * game->Width() + 200]) == kGrey;
+      },
+      std::chrono::milliseconds(500)));
+  EXPECT_EQ(game->PixelAt(320, 320), kGrey) << "the obstacle is drawn under the segment";
+}
+
+TEST_F(GameTest, MirroredFactorMovesItsLineAgainstThePointer) {
+  install_.WriteLevel(1, Level({{320, 320, -1, 1}}, {{220, 320}}, {}));
+  auto game = Start();
+  ASSERT_TRUE(game->HasWindow());
+  game->MoveTo(420, 320);
+  ASSERT_TRUE(game->WaitForPixel(270, 320, kGrey));
+  EXPECT_EQ(game->PixelAt(370, 320), kWhite);
+  game->Click();
+  EXPECT_TRUE(WaitGreenAround(*game, 220, 320));
+}
+
+TEST_F(GameTest, LastLevelLeadsToTheClosingWordAndStoresLevelOne) {
+  install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{150, 150}}, {}));
+  auto game = Start();
+  ASSERT_TRUE(game->HasWindow());
+  game->MoveTo(150, 150);
+  game->Click();
+  ASSERT_TRUE(WaitGreenAround(*game, 150, 150));
+  game->Click();
+  ASSERT_TRUE(game->WaitFor([&](const auto& shot) {
+    return CountIn(shot, game->Width(), 296, 312, 343, 327, kGrey) > 0;
+  }));
+  const auto shot = game->Screenshot();
+  const int w = game->Width();
+  EXPECT_EQ(CountIn(shot, w, 0, 0, 639, 639, kGrey), CountIn(shot, w, 296, 312, 343, 327, kGrey))
+      << "the word lies inside its 48 x 16 box at (296, 312) and nothing else is drawn";
+  EXPECT_EQ(CountIn(shot, w, 0, 0, 639, 639, kWhite) + CountIn(shot, w, 296, 312, 343, 327, kGrey),
+            640 * 640);
+  EXPECT_EQ(ReadProgress(install_.Dir()), 1);
+  game->Key("Escape");
+  EXPECT_EQ(game->WaitExit(), 0);
+  EXPECT_EQ(ReadProgress(install_.Dir()), 1);
+}
+
+TEST_F(GameTest, EscapeStoresTheLevelAndEndsWithStatusZero) {
+  install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
+  install_.WriteLevel(2, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
+  install_.WriteProgress(2);
+  auto game = Start();
+  ASSERT_TRUE(game->HasWindow());
+  game->Key("Escape");
+  EXPECT_EQ(game->WaitExit(), 0);
+  EXPECT_EQ(ReadProgress(install_.Dir()), 2);
+}
+
+TEST_F(GameTest, CloseRequestStoresTheLevelAndEndsWithStatusZero) {
+  install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
+  auto game = Start();
+  ASSERT_TRUE(game->HasWindow());
+  game->SendCloseRequest();
+  EXPECT_EQ(game->WaitExit(), 0);
+  EXPECT_EQ(ReadProgress(install_.Dir()), 1);
+}
+
+TEST_F(GameTest, StartedElsewhereItReadsAndWritesBesideItsExecutable) {
+  install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
+  install_.WriteLevel(3, Level({{400, 100, 1, 1}}, {{400, 300}}, {}));
+  install_.WriteProgress(3);
+  Install elsewhere;  // a second scratch directory to start from, with levels of its own
+  elsewhere.WriteLevel(3, Level({{100, 400, 1, 1}}, {{300, 400}}, {}));
+  auto game = Start(elsewhere.Dir());
+  ASSERT_TRUE(game->HasWindow());
+  game->MoveTo(400, 300);
+  EXPECT_TRUE(game->WaitForPixel(400, 200, kGrey)) << "level 3 from beside the executable";
+  game->Key("Escape");
+  EXPECT_EQ(game->WaitExit(), 0);
+  EXPECT_EQ(ReadProgress(install_.Dir()), 3);
+  EXPECT_FALSE(fs::exists(elsewhere.Dir() / "progress"));
+}
+
+TEST_F(GameTest, StoredLevelWithoutAFileShowsTheClosingWordAtOnce) {
+  install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
+  install_.WriteProgress(9);
+  auto game = Start();
+  ASSERT_TRUE(game->HasWindow());
+  EXPECT_TRUE(game->WaitFor([&](const auto& shot) {
+    return CountIn(shot, game->Width(), 296, 312, 343, 327, kGrey) > 0;
+  })) << "the word is readable on white, not white on white";
+  EXPECT_EQ(ReadProgress(install_.Dir()), 1);
+}
+
+TEST_F(GameTest, BrokenLevelEndsWithStatusTwoAndKeepsTheLevelReached) {
+  install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{150, 150}}, {}));
+  install_.WriteLevel(2, {1, 1, 0, 0, 0, 0, 100});  // counts announce more than the file holds
+  auto game = Start();
+  ASSERT_TRUE(game->HasWindow());
+  game->MoveTo(150, 150);
+  game->Click();
+  ASSERT_TRUE(WaitGreenAround(*game, 150, 150));
+  game->Click();
+  EXPECT_EQ(game->WaitExit(), 2);
+  EXPECT_EQ(ReadProgress(install_.Dir()), 2);
+  EXPECT_NE(game->StderrText().find("2.lvl"), std::string::npos) << game->StderrText();
+}
+
+TEST_F(GameTest, MissingEndImageIsReportedAndEndsStillShow) {
+  fs::remove(install_.Dir() / "res" / "gfx" / "end.png");
+  install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
+  auto game = Start();
+  ASSERT_TRUE(game->HasWindow());
+  EXPECT_GT(CountIn(game->Screenshot(), game->Width(), 290, 290, 310, 310, kGrey), 0);
+  EXPECT_NE(game->StderrText().find("end.png"), std::string::npos) << game->StderrText();
+  game->MoveTo(300, 300);
+  game->Click();
+  EXPECT_TRUE(WaitGreenAround(*game, 300, 300));
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,102 @@
+#pragma once
+
+// Runs the real game binary in a scratch directory under the X server named by DISPLAY, drives it
+// with xdotool and reads back what a player would see.
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// Level file contents from starts (x, y, fx, fy), ends (x, y) and obstacles (x, y, w, h).
+std::vector<std::int32_t> Level(const std::vector<std::vector<std::int32_t>>& starts,
+                                const std::vector<std::vector<std::int32_t>>& ends,
+                                const std::vector<std::vector<std::int32_t>>& obstacles);
+void WriteInts(const std::filesystem::path& path, const std::vector<std::int32_t>& values);
+std::optional<std::vector<unsigned char>> ReadBytes(const std::filesystem::path& path);
+// The progress file's number, or nullopt when it is absent or not exactly four bytes.
+std::optional<std::int32_t> ReadProgress(const std::filesystem::path& dir);
+
+// A copy of the built game with its res/ in a fresh temporary directory, without levels.
+class Install {
+ public:
+  Install();
+  ~Install();
+  const std::filesystem::path& Dir() const { return dir_; }
+  std::filesystem::path Binary() const { return dir_ / "skerrilan"; }
+  void WriteLevel(int n, const std::vector<std::int32_t>& values) const;
+  void WriteProgress(std::int32_t level) const;
+
+ private:
+  std::filesystem::path dir_;
+};
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+class Game {
+ public:
+  // Starts the binary with cwd as its working directory (default: a directory that is not its
+  // own) and waits for its window.
+  explicit Game(const Install& install, std::filesystem::path cwd = "/");
+  ~Game();
+
+  bool HasWindow() const { return window_ != 0; }
+  ::Window WindowId() const { return window_; }
+  // Window origin and size of the client area on the screen.
+  int X() const { return x_; }
+  int Y() const { return y_; }
+  int Width() const { return w_; }
+  int Height() const { return h_; }
+  std::string Caption() const;
+
+  // xdotool actions; positions are in client-area pixels.
+  void MoveTo(int x, int y) const;
+  void Click() const;
+  void Key(const std::string& key) const;
+  void SendCloseRequest() const;
+
+  // One grab of the client area, 0x00RRGGBB row-major.
+  std::vector<std::uint32_t> Screenshot() const;
+  Rgb PixelAt(int x, int y) const;
+  // Polls screenshots until pred holds or the timeout passes.
+  bool WaitFor(const std::function<bool(const std::vector<std::uint32_t>&)>& pred,
+               std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) const;
+  bool WaitForPixel(int x, int y, Rgb colour,
+                    std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) const;
+
+  // Waits for the process to end and gives its exit status, or nullopt on timeout or a signal.
+  std::optional<int> WaitExit(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+  bool Running();
+  const std::string& StderrText();
+
+ private:
+  pid_t pid_ = -1;
+  Display* display_ = nullptr;
+  ::Window window_ = 0;
+  int x_ = 0, y_ = 0, w_ = 0, h_ = 0;
+  std::filesystem::path stderr_path_;
+  std::string stderr_text_;
+  bool exited_ = false;
+  int status_ = 0;
+};
+
+// Runs xdotool with the arguments and waits for it.
+void Xdotool(const std::vector<std::string>& args);
+
+inline Rgb ToRgb(std::uint32_t p) {
+  return {static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF),
+          static_cast<int>(p & 0xFF)};
+}
+
+}  // namespace e2e
