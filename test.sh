@@ -1,13 +1,51 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, the window tests under a private Xvfb.
 # On a fresh Debian 12 machine run as root: installs what it needs.
+#
+#   ./test.sh              the build and all tests
+#   ./test.sh --sanitize   the same in an AddressSanitizer + UndefinedBehaviorSanitizer build
+#   ./test.sh --fuzz [S]   builds the fuzz targets with clang and runs each for S seconds (60)
+#   ./test.sh --all        all three, as CI runs them
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
 ensure_packages $TEST_PACKAGES
 
-build=build/test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j2
-ln -sf "$build/compile_commands.json" compile_commands.json
-tools/with-xvfb ctest --test-dir "$build" --output-on-failure -j2
+jobs=2
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+run_tests() {  # build dir, extra cmake arguments...
+  local build=$1
+  shift
+  cmake -S . -B "$build" -G Ninja "$@"
+  cmake --build "$build" -j$jobs
+  tools/with-xvfb ctest --test-dir "$build" --output-on-failure -j$jobs
+}
+
+plain() {
+  run_tests build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  ln -sf build/test/compile_commands.json compile_commands.json
+}
+
+sanitize() {
+  run_tests build/asan -DCMAKE_BUILD_TYPE=Debug -DSKERRILAN_SANITIZE=ON -DSKERRILAN_BENCHMARKS=OFF
+}
+
+fuzz() {
+  local seconds=${1:-60}
+  cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSKERRILAN_FUZZ=ON \
+    -DSKERRILAN_TESTS=OFF -DSKERRILAN_BENCHMARKS=OFF
+  cmake --build build/fuzz -j$jobs --target fuzz_targets
+  tools/run-fuzzers build/fuzz "$seconds"
+}
+
+case "${1:-}" in
+  "") plain ;;
+  --sanitize) sanitize ;;
+  --fuzz) fuzz "${2:-60}" ;;
+  --all) plain && sanitize && fuzz "${2:-60}" ;;
+  *) echo "usage: $0 [--sanitize | --fuzz [seconds] | --all]" >&2; exit 2 ;;
+esac
