@@ -1,1 +1,240 @@
-// placeholder
+#include "platform/sdl_window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "platform/app_title.h"
+#include "platform/canvas.h"
+
+namespace platform {
+
+namespace {
+
+constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_TIMER;
+
+// The game names keys by their ASCII code with letters in upper case; SDL's key codes below 128
+// are ASCII with letters in lower case.
+int GameKeyCode(SDL_Keycode key) {
+  if (key < 0 || key >= 128) return -1;
+  if (key >= 'a' && key <= 'z') return key - 'a' + 'A';
+  return key;
+}
+
+}  // namespace
+
+std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, std::string* error,
+                                           PresentPath path) {
+  // X11 drops a press that comes within 10 ms of the window gaining focus unless told not to.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Positions outside the window must keep coming while a button is held.
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  // Joystick or sensor subsystems would turn SDL's event wait into a 1 ms polling loop.
+  if (SDL_InitSubSystem(kSubsystems) != 0) {
+    if (error) *error = std::string("cannot start SDL video: ") + SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<SdlWindow> self(new SdlWindow);
+  self->width_ = width;
+  self->height_ = height;
+  auto fail = [&](const char* what) {
+    if (error) *error = std::string(what) + ": " + SDL_GetError();
+    return nullptr;  // the destructor gives back what was made so far
+  };
+  self->window_ = SDL_CreateWindow(AppTitle().c_str(), SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
+  if (!self->window_) return fail("cannot open the window");
+  self->window_id_ = SDL_GetWindowID(self->window_);
+
+  if (path == PresentPath::kStreamingTexture) {
+    self->renderer_ = SDL_CreateRenderer(self->window_, -1, 0);
+    if (!self->renderer_) return fail("cannot create a renderer");
+    self->texture_ =
+        SDL_CreateTexture(self->renderer_, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
+                          Canvas::kWidth, Canvas::kHeight);
+    if (!self->texture_) return fail("cannot create the frame texture");
+    SDL_SetRenderDrawColor(self->renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(self->renderer_);
+    // Blank texture too, so a repaint before the first frame shows black rather than garbage.
+    void* texels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(self->texture_, nullptr, &texels, &pitch) == 0) {
+      std::fill_n(static_cast<Uint8*>(texels), std::size_t(pitch) * Canvas::kHeight, Uint8{0});
+      SDL_UnlockTexture(self->texture_);
+    }
+  } else {
+    SDL_Surface* surface = SDL_GetWindowSurface(self->window_);
+    if (!surface) return fail("cannot get the window surface");
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  }
+  SDL_ShowWindow(self->window_);
+  self->Reshow();
+
+  // Start measuring motion from wherever the pointer already is.
+  int gx = 0, gy = 0, wx = 0, wy = 0;
+  SDL_GetGlobalMouseState(&gx, &gy);
+  SDL_GetWindowPosition(self->window_, &wx, &wy);
+  self->pointer_x_ = self->reference_x_ = gx - wx;
+  self->pointer_y_ = self->reference_y_ = gy - wy;
+  return self;
+}
+
+SdlWindow::~SdlWindow() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(kSubsystems);
+}
+
+void SdlWindow::HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_MOUSEMOTION:
+      // Absolute positions: xrel restarts at 0 when the pointer re-enters, losing the jump.
+      if (event.motion.windowID == window_id_ && !ignore_motion_) {
+        pointer_x_ = event.motion.x;
+        pointer_y_ = event.motion.y;
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button == SDL_BUTTON_LEFT) {
+        if (!left_held_) ++left_presses_;
+        left_held_ = true;
+      }
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.button == SDL_BUTTON_LEFT) left_held_ = false;
+      break;
+    case SDL_KEYDOWN:
+      if (!event.key.repeat) {
+        int code = GameKeyCode(event.key.keysym.sym);
+        if (code >= 0) ++key_hits_[code];
+      }
+      break;
+    case SDL_QUIT:
+      close_requested_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.windowID != window_id_) break;
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          close_requested_ = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          ClearFocusState();
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          Reshow();
+          break;
+      }
+      break;
+  }
+}
+
+void SdlWindow::ClearFocusState() {
+  left_held_ = false;
+  left_presses_ = 0;
+  std::fill(std::begin(key_hits_), std::end(key_hits_), 0);
+}
+
+void SdlWindow::PumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) HandleEvent(event);
+}
+
+void SdlWindow::WaitEvents(int timeout_ms) {
+  SDL_Event event;
+  // Never without an event: SDL 2.26 then loses every other later poll.
+  if (SDL_WaitEventTimeout(&event, std::max(timeout_ms, 1))) {
+    HandleEvent(event);
+    PumpEvents();
+  }
+}
+
+int SdlWindow::MotionX() {
+  PumpEvents();
+  int motion = pointer_x_ - reference_x_;
+  reference_x_ = pointer_x_;
+  return motion;
+}
+
+int SdlWindow::MotionY() {
+  PumpEvents();
+  int motion = pointer_y_ - reference_y_;
+  reference_y_ = pointer_y_;
+  return motion;
+}
+
+int SdlWindow::LeftPresses() {
+  PumpEvents();
+  return std::exchange(left_presses_, 0);
+}
+
+void SdlWindow::MoveMouse(int x, int y) {
+  PumpEvents();
+  SDL_WarpMouseInWindow(window_, x, y);
+  // The warp syncs with the X server, so the motion it caused and any motion queued before it is
+  // now waiting in Xlib. Take it all in as one pump without moving the recorded position: the
+  // warp's own event would only confirm the target, and older ones (or the clamped motion of a
+  // warp out of the window) would show up as motion in the next sample.
+  ignore_motion_ = true;
+  PumpEvents();
+  ignore_motion_ = false;
+  pointer_x_ = reference_x_ = x;
+  pointer_y_ = reference_y_ = y;
+}
+
+void SdlWindow::DiscardMouse() {
+  PumpEvents();
+  left_held_ = false;
+  left_presses_ = 0;
+}
+
+int SdlWindow::KeyHits(int key_code) {
+  PumpEvents();
+  if (key_code < 0 || key_code >= 128) return 0;
+  return std::exchange(key_hits_[key_code], 0);
+}
+
+int SdlWindow::CloseRequested() {
+  PumpEvents();
+  return std::exchange(close_requested_, false) ? 1 : 0;
+}
+
+void SdlWindow::Present(const Canvas& canvas) {
+  Present(canvas.Pixels());
+}
+
+void SdlWindow::Present(const std::uint32_t* pixels) {
+  const int w = std::min(width_, Canvas::kWidth);
+  const int h = std::min(height_, Canvas::kHeight);
+  const int pitch = Canvas::kWidth * 4;
+  if (texture_) {
+    SDL_Rect area{0, 0, w, h};
+    SDL_UpdateTexture(texture_, &area, pixels, pitch);
+  } else {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_XRGB8888, pixels, pitch, surface->format->format,
+                      surface->pixels, surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  }
+  Reshow();
+}
+
+void SdlWindow::Reshow() {
+  if (renderer_) {
+    const SDL_Rect area{0, 0, std::min(width_, Canvas::kWidth), std::min(height_, Canvas::kHeight)};
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, &area, &area);
+    SDL_RenderPresent(renderer_);
+  } else {
+    SDL_UpdateWindowSurface(window_);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/input.h"
+#include "platform/screen.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace platform {
+
+// How finished frames reach the window. Both cost about the same under Xvfb; the window surface
+// needs no GL context, so it is the default.
+enum class PresentPath { kWindowSurface, kStreamingTexture };
+
+// The game's one window: a fixed-size client area captioned with the application title, the polled
+// input of the mouse and keyboard, and presentation of finished frames. Owns SDL's video and
+// timer subsystems while it lives; only one may be open at a time.
+class SdlWindow final : public Input, public Screen {
+ public:
+  // Opens the window centred on the screen, clears it to black and shows it. Gives nullptr and
+  // SDL's reason in *error when SDL cannot open it.
+  static std::unique_ptr<SdlWindow> Open(int width, int height, std::string* error,
+                                         PresentPath path = PresentPath::kWindowSurface);
+  ~SdlWindow() override;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  int MotionX() override;
+  int MotionY() override;
+  int LeftPresses() override;
+  void MoveMouse(int x, int y) override;
+  void DiscardMouse() override;
+  int KeyHits(int key_code) override;
+  int CloseRequested() override;
+
+  void Present(const Canvas& canvas) override;
+  // Row-major 0x00RRGGBB pixels, Canvas::kWidth per row; the part that fits the window is shown.
+  void Present(const std::uint32_t* pixels);
+  // Shows the last presented frame again without uploading it anew.
+  void Reshow();
+
+  // Dispatches every pending event.
+  void PumpEvents();
+  // Blocks until an event arrives or timeout_ms have passed, then dispatches what is pending.
+  void WaitEvents(int timeout_ms);
+  void HandleEvent(const SDL_Event& event);
+
+  SDL_Window* Handle() const { return window_; }
+
+ private:
+  SdlWindow() = default;
+  void ClearFocusState();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  std::uint32_t window_id_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+
+  // Pointer position of the latest motion event, and the reference of each axis's last query.
+  int pointer_x_ = 0;
+  int pointer_y_ = 0;
+  int reference_x_ = 0;
+  int reference_y_ = 0;
+  bool left_held_ = false;
+  int left_presses_ = 0;
+  // Non-repeat key-downs per key code below 128 (the game's codes match SDL's there).
+  int key_hits_[128] = {};
+  bool close_requested_ = false;
+  bool ignore_motion_ = false;
+};
+
+}  // namespace platform
