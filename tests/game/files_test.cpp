@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/files.h"
+#include "game/model.h"
+#include "game_fixture.h"
+
+namespace {
+
+using game_test::GameDir;
+using game_test::LittleEndian;
+namespace fs = std::filesystem;
+
+std::vector<std::string> DirEntries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(LevelPath, DecimalNumberWithSign) {
+  EXPECT_EQ(game::LevelPath(12), "res\\lvl\\12.lvl");
+  EXPECT_EQ(game::LevelPath(0), "res\\lvl\\0.lvl");
+  EXPECT_EQ(game::LevelPath(-7), "res\\lvl\\-7.lvl");
+}
+
+using LevelFile = GameDir;
+
+TEST_F(LevelFile, TheFortyEightByteExample) {
+  WriteLevel(3, {1, 1, 0, 0, 0, 0, 100, 100, 1, 1, 200, 200});
+  ASSERT_EQ(fs::file_size(LevelFilePath(3)), 48u);
+  game::Level = 3;
+  input.Press();  // made before the level was ready: must not carry over
+  input.MovePointer(30, 30);
+
+  EXPECT_EQ(game::LoadLevel(3), game::kLevelLoaded);
+
+  EXPECT_EQ(game::Level, 3);
+  EXPECT_EQ(game::Finished, 0);
+  EXPECT_EQ(game::EndsReached, 0);
+  ASSERT_NE(game::DoneLines, nullptr);
+  EXPECT_TRUE(game::DoneLines->empty());
+  ASSERT_EQ(game::Starts.size(), 1u);
+  ASSERT_EQ(game::Lines.size(), 1u);
+  ASSERT_EQ(game::Ends.size(), 1u);
+  EXPECT_TRUE(game::Obstacles.empty());
+  const auto& start = *game::Starts[0];
+  const auto& line = *game::Lines[0];
+  EXPECT_EQ(start.Position->X, 100.0f);
+  EXPECT_EQ(start.MSFactor->Y, 1.0f);
+  EXPECT_EQ(line.Position->X, 100.0f);
+  EXPECT_EQ(line.EndPosition->Y, 100.0f);
+  EXPECT_EQ(line.err, 0);
+  // Three separate vectors: the first segment shares nothing with its start or with itself.
+  EXPECT_NE(line.Position, line.EndPosition);
+  EXPECT_NE(line.Position, start.Position);
+  EXPECT_EQ(game::Ends[0]->Position->X, 200.0f);
+  EXPECT_EQ(game::Ends[0]->fin, 0);
+
+  EXPECT_EQ(input.Calls(), (std::vector<std::string>{"MoveMouse 100 100", "DiscardMouse", "MotionX",
+                                                     "MotionY", "LeftPresses"}));
+  EXPECT_EQ(game::MouseClicks, 0);
+  game::TInput::Update();
+  EXPECT_EQ(game::MouseDX, 0);
+  EXPECT_EQ(game::MouseClicks, 0);
+}
+
+struct LayoutCase {
+  const char* name;
+  std::vector<std::int32_t> values;
+  std::string trailing;
+  std::size_t starts, ends, obstacles;
+  std::int64_t lasers, portals, switches;
+  // The last record read: an end's or an obstacle's x.
+  float last_end_x, last_obstacle_x;
+};
+
+class LevelLayout : public GameDir, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(LevelLayout, ReadsTheRecordsTheCountsAnnounce) {
+  const LayoutCase& c = GetParam();
+  WriteLevel(1, c.values, c.trailing);
+  ASSERT_EQ(game::LoadLevel(1), game::kLevelLoaded);
+  EXPECT_EQ(game::Starts.size(), c.starts);
+  EXPECT_EQ(game::Lines.size(), c.starts);
+  EXPECT_EQ(game::Ends.size(), c.ends);
+  EXPECT_EQ(game::Obstacles.size(), c.obstacles);
+  EXPECT_EQ(game::Lasers.Length, c.lasers);
+  EXPECT_EQ(game::Portals.Length, c.portals);
+  EXPECT_EQ(game::Switches.Length, c.switches);
+  for (const auto& s : game::Starts) EXPECT_NE(s, nullptr);
+  for (const auto& l : game::Lines) EXPECT_NE(l, nullptr);
+  if (c.ends > 0) {
+    EXPECT_EQ(game::Ends.back()->Position->X, c.last_end_x);
+  }
+  if (c.obstacles > 0) {
+    EXPECT_EQ(game::Obstacles.back()->Position->X, c.last_obstacle_x);
+  }
+  if (c.starts == 0) {
+    EXPECT_TRUE(input.Calls().empty()) << "no pointer move, no sample";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LevelLayout,
+    ::testing::Values(
+        LayoutCase{
+            "NegativeCountsAreEmpty", {-1, 1, -5, -2, 0, 0, 7, 8}, "", 0, 1, 0, 0, 0, 0, 7.0f, 0},
+        LayoutCase{"InertCountsKeepOnlyALength",
+                   {0, 1, 1, 3, 2000000000, 1, 5, 6, 9, 9, 4, 4},
+                   "",
+                   0,
+                   1,
+                   1,
+                   3,
+                   2000000000,
+                   1,
+                   5.0f,
+                   9.0f},
+        LayoutCase{"TrailingBytesAreIgnored",
+                   {1, 0, 1, 0, 0, 0, 1, 2, 1, 1, 30, 40, 5, 5},
+                   std::string("\x01\x02\x03", 3),
+                   1,
+                   0,
+                   1,
+                   0,
+                   0,
+                   0,
+                   0,
+                   30.0f},
+        LayoutCase{
+            "TwoOfEach",
+            {2, 2, 2, 0, 0, 0, 1, 1, 1, 1, 2, 2, 1, 1, 10, 10, 11, 11, 50, 50, 5, 5, 60, 60, 5, 5},
+            "",
+            2,
+            2,
+            2,
+            0,
+            0,
+            0,
+            11.0f,
+            60.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LevelFile, StartRecordWithMirroredFactor) {
+  WriteLevel(1, {1, 0, 0, 0, 0, 0, 50, 60, -1, 2});
+  ASSERT_EQ(game::LoadLevel(1), game::kLevelLoaded);
+  const auto& start = *game::Starts[0];
+  EXPECT_EQ(start.Position->X, 50.0f);
+  EXPECT_EQ(start.Position->Y, 60.0f);
+  EXPECT_EQ(start.MSFactor->X, -1.0f);
+  EXPECT_EQ(start.MSFactor->Y, 2.0f);
+  EXPECT_EQ(game::Lines[0]->Position->X, 50.0f);
+  EXPECT_EQ(game::Lines[0]->EndPosition->Y, 60.0f);
+  EXPECT_EQ(input.MoveMouseCalls(), (std::vector<std::pair<int, int>>{{50, 60}}));
+}
+
+TEST_F(LevelFile, OnlyTheFirstStartPlacesThePointer) {
+  WriteLevel(1, {3, 0, 0, 0, 0, 0, 1, 2, 1, 1, 3, 4, 1, 1, 5, 6, 1, 1});
+  ASSERT_EQ(game::LoadLevel(1), game::kLevelLoaded);
+  EXPECT_EQ(input.MoveMouseCalls().size(), 1u);
+  EXPECT_EQ(input.DiscardCount(), 1);
+  EXPECT_EQ(game::Lines[2]->Position->X, 5.0f);
+}
+
+TEST_F(LevelFile, LoadingReleasesThePreviousLevel) {
+  WriteLevel(1, {1, 1, 1, 0, 0, 0, 10, 10, 1, 1, 20, 20, 50, 50, 5, 5});
+  WriteLevel(2, {1, 0, 0, 0, 0, 0, 10, 10, 1, 1});
+  ASSERT_EQ(game::LoadLevel(1), game::kLevelLoaded);
+  game::DoneLines->push_back(game::CreateLine(game::Vec(1, 1), game::Vec(2, 2)));
+  const std::weak_ptr<game::TLine> line = game::Lines[0];
+  const std::weak_ptr<game::TVector> line_end = game::Lines[0]->EndPosition;
+  const std::weak_ptr<game::TLine> done = game::DoneLines->front();
+  const std::weak_ptr<game::TStart> start = game::Starts[0];
+  const std::weak_ptr<game::TVector> factor = game::Starts[0]->MSFactor;
+  const std::weak_ptr<game::TEnd> end = game::Ends[0];
+  const std::weak_ptr<game::TObstacle> obstacle = game::Obstacles[0];
+
+  ASSERT_EQ(game::LoadLevel(2), game::kLevelLoaded);
+  EXPECT_TRUE(line.expired());
+  EXPECT_TRUE(line_end.expired());
+  EXPECT_TRUE(done.expired());
+  EXPECT_TRUE(start.expired());
+  EXPECT_TRUE(factor.expired());
+  EXPECT_TRUE(end.expired());
+  EXPECT_TRUE(obstacle.expired());
+  EXPECT_TRUE(game::DoneLines->empty());
+}
+
+TEST_F(LevelFile, MissingFileFinishesTheGameAndStoresLevelOne) {
+  WriteLevel(1, {1, 1, 0, 0, 0, 0, 10, 10, 1, 1, 20, 20});
+  ASSERT_EQ(game::LoadLevel(1), game::kLevelLoaded);
+  const auto lines = game::Lines;
+  game::Level = 2;
+
+  EXPECT_EQ(game::LoadLevel(2), game::kLevelMissing);
+  EXPECT_EQ(game::Level, 1);
+  EXPECT_EQ(game::Finished, 1);
+  EXPECT_EQ(StoredProgress(), 1);
+  EXPECT_EQ(game::Lines, lines);
+  EXPECT_EQ(game::Ends.size(), 1u);
+}
+
+struct BrokenCase {
+  const char* name;
+  std::string bytes;
+  std::string need_have;  // as the message words it
+};
+
+class BrokenLevel : public GameDir, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenLevel, LeavesEveryGlobalAsItWas) {
+  WriteLevel(1, {1, 1, 1, 2, 0, 0, 10, 10, 1, 1, 20, 20, 50, 50, 5, 5});
+  game::Level = 1;
+  ASSERT_EQ(game::LoadLevel(1), game::kLevelLoaded);
+  game::EndsReached = 1;
+  game::Ends[0]->fin = 1;
+  const auto starts = game::Starts;
+  const auto lines = game::Lines;
+  const auto ends = game::Ends;
+  const auto obstacles = game::Obstacles;
+  const auto done = game::DoneLines;
+  game::Level = 2;
+  WriteProgress(LittleEndian({2}));
+  game_test::WriteBytes(LevelFilePath(2), GetParam().bytes);
+  const std::size_t calls = input.Calls().size();
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(game::LoadLevel(2), game::kLevelBroken);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_NE(err.find("res/lvl/2.lvl"), std::string::npos) << err;
+  EXPECT_NE(err.find(GetParam().need_have), std::string::npos) << err;
+  EXPECT_EQ(game::BrokenLevel, 1);
+  EXPECT_EQ(game::Level, 2);
+  EXPECT_EQ(game::Finished, 0);
+  EXPECT_EQ(game::EndsReached, 1);
+  EXPECT_EQ(game::Starts, starts);
+  EXPECT_EQ(game::Lines, lines);
+  EXPECT_EQ(game::Ends, ends);
+  EXPECT_EQ(game::Obstacles, obstacles);
+  EXPECT_EQ(game::DoneLines, done);
+  EXPECT_EQ(game::Lasers.Length, 2);
+  EXPECT_EQ(input.Calls().size(), calls) << "the pointer is left alone";
+  EXPECT_EQ(StoredProgress(), 2) << "the level reached stays stored";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenLevel,
+    ::testing::Values(
+        BrokenCase{"Empty", "", "need 24 bytes, the file has 0"},
+        BrokenCase{"ShortHeader", LittleEndian({1, 1, 0}), "need 24 bytes, the file has 12"},
+        BrokenCase{"OneStartOfTwo", LittleEndian({2, 0, 0, 0, 0, 0, 1, 1, 1, 1}),
+                   "need 56 bytes, the file has 40"},
+        BrokenCase{"LastObstacleCut",
+                   LittleEndian({0, 1, 1, 0, 0, 0, 5, 5, 1, 1, 1}) + std::string("\0", 1),
+                   "need 48 bytes, the file has 45"},
+        // 16 * (2^31 - 1) bytes of starts: caught before anything is sized by the count.
+        BrokenCase{"HugeCounts",
+                   LittleEndian({std::numeric_limits<std::int32_t>::max(),
+                                 std::numeric_limits<std::int32_t>::max(),
+                                 std::numeric_limits<std::int32_t>::max(), 0, 0, 0}),
+                   "need 85899345904 bytes, the file has 24"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using Progress = GameDir;
+
+TEST_F(Progress, MissingMeansLevelOneAndWritesNothing) {
+  game::LoadProgress();
+  EXPECT_EQ(game::Level, 1);
+  EXPECT_FALSE(fs::exists("progress"));
+}
+
+struct ProgressCase {
+  const char* name;
+  std::string bytes;
+  std::int32_t level;
+  bool warns;
+};
+
+class ProgressFile : public GameDir, public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(ProgressFile, Loads) {
+  WriteProgress(GetParam().bytes);
+  ::testing::internal::CaptureStderr();
+  game::LoadProgress();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(game::Level, GetParam().level);
+  if (GetParam().warns) {
+    EXPECT_NE(err.find("progress"), std::string::npos) << err;
+    EXPECT_NE(err.find("level 1"), std::string::npos) << err;
+  } else {
+    EXPECT_EQ(err, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgressFile,
+    ::testing::Values(ProgressCase{"Seven", LittleEndian({7}), 7, false},
+                      ProgressCase{"Zero", LittleEndian({0}), 0, false},
+                      ProgressCase{"MinusSeven", LittleEndian({-7}), -7, false},
+                      ProgressCase{"LongerFileReadsTheFirstValue", LittleEndian({5, 9}) + "xy", 5,
+                                   false},
+                      ProgressCase{"Empty", "", 1, true},
+                      ProgressCase{"ThreeBytes", std::string("\x05\x00\x00", 3), 1, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Progress, SaveWritesExactlyFourBytesAndRoundTrips) {
+  WriteProgress("a much longer old file");
+  for (std::int32_t level : {1, 0, -7, std::numeric_limits<std::int32_t>::min(),
+                             std::numeric_limits<std::int32_t>::max()}) {
+    game::Level = level;
+    game::SaveProgress();
+    EXPECT_EQ(fs::file_size("progress"), 4u);
+    game::Level = 12345;
+    game::LoadProgress();
+    EXPECT_EQ(game::Level, level);
+  }
+  EXPECT_EQ(DirEntries("."), (std::vector<std::string>{"progress", "res"})) << "no leftovers";
+}
+
+TEST_F(Progress, UnwritableFileWarnsWithTheReasonAndCarriesOn) {
+  // A directory in the file's place cannot be replaced by a file, root or not.
+  fs::create_directories("progress/keep");
+  game::Level = 4;
+  ::testing::internal::CaptureStderr();
+  game::SaveProgress();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("progress"), std::string::npos) << err;
+  EXPECT_NE(err.find("directory"), std::string::npos) << "the system's reason: " << err;
+  EXPECT_EQ(game::Level, 4);
+  EXPECT_TRUE(fs::is_directory("progress/keep"));
+  EXPECT_EQ(DirEntries("."), (std::vector<std::string>{"progress", "res"})) << "no leftovers";
+}
+
+struct NumberCase {
+  std::int32_t level;
+  float start_x;
+};
+
+class LevelNumber : public GameDir, public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(LevelNumber, StoredNumberNamesTheFirstLevelFile) {
+  const auto [level, x] = GetParam();
+  WriteLevel(level, {1, 0, 0, 0, 0, 0, static_cast<std::int32_t>(x), 1, 1, 1});
+  WriteProgress(LittleEndian({level}));
+  game::LoadProgress();
+  ASSERT_EQ(game::LoadLevel(game::Level), game::kLevelLoaded);
+  EXPECT_EQ(game::Starts[0]->Position->X, x);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LevelNumber,
+                         ::testing::Values(NumberCase{0, 30.0f}, NumberCase{-7, 70.0f},
+                                           NumberCase{12, 120.0f}));
+
+}  // namespace
