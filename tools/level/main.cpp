@@ -1,0 +1,273 @@
+// skerrilan-level: compile, dump, render and solve level files.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/level/level_data.h"
+#include "tools/level/render.h"
+#include "tools/solver/script.h"
+#include "tools/solver/solver.h"
+
+#ifndef SKERRILAN_DEFAULT_END_IMAGE
+#define SKERRILAN_DEFAULT_END_IMAGE "res/gfx/end.png"
+#endif
+
+namespace {
+
+constexpr int kOk = 0, kBadInput = 1, kUsage = 2;
+
+constexpr const char* kHelp = R"(usage: skerrilan-level COMMAND [ARGS]
+
+Commands:
+  compile IN.txt -o OUT.lvl      build a level file from its text source
+  dump IN.lvl [-o OUT.txt]       write a level file as text (stdout by default); compiling
+                                 the text gives the same bytes back
+  render IN -o OUT.png [--solution SCRIPT] [--end-image PNG]
+                                 draw the level as the game does, with a solution played in
+  solve IN [-o SCRIPT] [--grid N] [--max-commits N] [--max-states N] [--exact]
+                                 find the fewest commits (the par) and write them as an
+                                 input script; also reports any single-commit solution.
+                                 With --exact segments may slip through obstacles between
+                                 the game's samples (steep or vertical moves)
+  --help                         show this text
+
+IN may be a level file or, when its name ends in .txt, a text source.
+Exit status: 0 success, 1 bad input or no solution, 2 usage error.
+)";
+
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "skerrilan-level: %s\nTry 'skerrilan-level --help'.\n", message.c_str());
+  return kUsage;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return kBadInput;
+}
+
+struct Args {
+  std::vector<std::string> Positional;
+  std::optional<std::string> Out, Solution, EndImage;
+  std::optional<int> Grid, MaxCommits;
+  std::optional<long long> MaxStates;
+  bool Exact = false;
+};
+
+// Parses what follows the command; every option takes one value.
+bool ParseArgs(int argc, char** argv, const std::vector<std::string_view>& allowed, Args* args,
+               std::string* problem) {
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--exact" && std::find(allowed.begin(), allowed.end(), a) != allowed.end()) {
+      args->Exact = true;
+      continue;
+    }
+    if (a.size() > 1 && a[0] == '-') {
+      bool known = false;
+      for (auto o : allowed) known = known || o == a;
+      if (!known) {
+        *problem = "unknown option '" + std::string(a) + "' for " + argv[1];
+        return false;
+      }
+      if (i + 1 >= argc) {
+        *problem = "option '" + std::string(a) + "' needs a value";
+        return false;
+      }
+      const std::string v = argv[++i];
+      auto number = [&](long long lo, long long hi, long long* out) {
+        char* end = nullptr;
+        errno = 0;
+        const long long n = std::strtoll(v.c_str(), &end, 10);
+        if (v.empty() || *end != '\0' || errno != 0 || n < lo || n > hi) {
+          *problem = "option '" + std::string(a) + "' needs a number from " + std::to_string(lo) +
+                     " to " + std::to_string(hi) + ", got '" + v + "'";
+          return false;
+        }
+        *out = n;
+        return true;
+      };
+      long long n = 0;
+      if (a == "-o") {
+        args->Out = v;
+      } else if (a == "--solution") {
+        args->Solution = v;
+      } else if (a == "--end-image") {
+        args->EndImage = v;
+      } else if (a == "--grid") {
+        if (!number(4, 320, &n)) return false;
+        args->Grid = int(n);
+      } else if (a == "--max-commits") {
+        if (!number(1, 100, &n)) return false;
+        args->MaxCommits = int(n);
+      } else if (a == "--max-states") {
+        if (!number(1, 1'000'000'000, &n)) return false;
+        args->MaxStates = n;
+      }
+    } else {
+      args->Positional.emplace_back(a);
+    }
+  }
+  return true;
+}
+
+bool EndsWith(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+std::optional<levels::LevelData> LoadAny(const std::string& path, std::string* error) {
+  levels::Error e;
+  auto bytes = levels::ReadFileBytes(path, &e);
+  if (!bytes) {
+    *error = e.Message;
+    return std::nullopt;
+  }
+  auto level =
+      EndsWith(path, ".txt")
+          ? levels::ParseLevelText(
+                std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), path,
+                &e)
+          : levels::DecodeLevel(*bytes, path, &e);
+  if (!level) *error = e.Message;
+  return level;
+}
+
+bool WriteText(const std::optional<std::string>& path, const std::string& text,
+               std::string* error) {
+  if (!path || *path == "-") {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0;
+  }
+  levels::Error e;
+  if (!levels::WriteFileBytes(*path, std::vector<std::uint8_t>(text.begin(), text.end()), &e)) {
+    *error = e.Message;
+    return false;
+  }
+  return true;
+}
+
+int Compile(const Args& args) {
+  if (args.Positional.size() != 1) return Usage("compile takes one input file");
+  if (!args.Out) return Usage("compile needs -o OUT.lvl");
+  levels::Error e;
+  const auto& in = args.Positional[0];
+  auto bytes = levels::ReadFileBytes(in, &e);
+  if (!bytes) return Fail(e.Message);
+  auto level = levels::ParseLevelText(
+      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), in, &e);
+  if (!level) return Fail(e.Message);
+  if (!levels::WriteFileBytes(*args.Out, levels::EncodeLevel(*level), &e)) return Fail(e.Message);
+  return kOk;
+}
+
+int Dump(const Args& args) {
+  if (args.Positional.size() != 1) return Usage("dump takes one input file");
+  levels::Error e;
+  const auto& in = args.Positional[0];
+  auto bytes = levels::ReadFileBytes(in, &e);
+  if (!bytes) return Fail(e.Message);
+  auto level = levels::DecodeLevel(*bytes, in, &e);
+  if (!level) return Fail(e.Message);
+  std::string error;
+  if (!WriteText(args.Out, levels::FormatLevelText(*level), &error)) return Fail(error);
+  return kOk;
+}
+
+int Render(const Args& args) {
+  if (args.Positional.size() != 1) return Usage("render takes one input file");
+  if (!args.Out) return Usage("render needs -o OUT.png");
+  std::string error;
+  auto level = LoadAny(args.Positional[0], &error);
+  if (!level) return Fail(error);
+  std::optional<std::vector<solver::Frame>> frames;
+  if (args.Solution) {
+    levels::Error e;
+    auto bytes = levels::ReadFileBytes(*args.Solution, &e);
+    if (!bytes) return Fail(e.Message);
+    frames = solver::ParseScript(std::string(bytes->begin(), bytes->end()), *args.Solution, &error);
+    if (!frames) return Fail(error);
+  }
+  const std::string image = args.EndImage.value_or(SKERRILAN_DEFAULT_END_IMAGE);
+  if (!levels::RenderLevelPng(*level, frames ? &*frames : nullptr, image, *args.Out, &error)) {
+    return Fail(args.Solution && error.rfind("the solution", 0) == 0 ? *args.Solution + ": " + error
+                                                                     : error);
+  }
+  return kOk;
+}
+
+int Solve(const Args& args) {
+  if (args.Positional.size() != 1) return Usage("solve takes one input file");
+  std::string error;
+  const auto& in = args.Positional[0];
+  auto level = LoadAny(in, &error);
+  if (!level) return Fail(error);
+  solver::SolveOptions options;
+  if (args.Grid) options.Grid = *args.Grid;
+  if (args.MaxCommits) options.MaxCommits = *args.MaxCommits;
+  if (args.MaxStates) options.MaxStates = *args.MaxStates;
+  options.Fair = !args.Exact;
+  const auto sol = solver::Solve(*level, options);
+  if (!sol.Found) return Fail(in + ": " + sol.Why);
+  const auto singles = solver::OneCommitSolutions(*level);
+  const int par = static_cast<int>(sol.Commits.size());
+  std::printf("%s: par %d (%d candidate positions, %lld states searched)\n", in.c_str(), par,
+              sol.Candidates, static_cast<long long>(sol.States));
+  if (!singles.empty()) {
+    std::printf("%s: a single commit at (%d, %d) completes it (%zu such positions)\n", in.c_str(),
+                singles[0].X, singles[0].Y, singles.size());
+  }
+  if (args.Out) {
+    const std::string text = solver::FormatScript(
+        solver::SolutionFrames(sol.Commits),
+        "par " + std::to_string(par) + "\nmade by skerrilan-level solve; replay frame by frame");
+    if (!WriteText(args.Out, text, &error)) return Fail(error);
+  }
+  return kOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage("no command given");
+  const std::string_view cmd = argv[1];
+  if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+    std::fputs(kHelp, stdout);
+    return kOk;
+  }
+  Args args;
+  std::string problem;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kHelp, stdout);
+      return kOk;
+    }
+  }
+  if (cmd == "compile") {
+    if (!ParseArgs(argc, argv, {"-o"}, &args, &problem)) return Usage(problem);
+    return Compile(args);
+  }
+  if (cmd == "dump") {
+    if (!ParseArgs(argc, argv, {"-o"}, &args, &problem)) return Usage(problem);
+    return Dump(args);
+  }
+  if (cmd == "render") {
+    if (!ParseArgs(argc, argv, {"-o", "--solution", "--end-image"}, &args, &problem)) {
+      return Usage(problem);
+    }
+    return Render(args);
+  }
+  if (cmd == "solve") {
+    if (!ParseArgs(argc, argv, {"-o", "--grid", "--max-commits", "--max-states", "--exact"}, &args,
+                   &problem)) {
+      return Usage(problem);
+    }
+    return Solve(args);
+  }
+  return Usage("unknown command '" + std::string(cmd) + "'");
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Rebuilds every level from its text source: res/lvl/N.lvl, its solution res/lvl/N.solution and
+# its picture docs/levels/N.png, then prints the table for docs/levels.md.
+# Usage: tools/make-levels.sh [BUILD_DIR]   (default build/levels; the tool is built there)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/levels}
+cmake --build "$build" --target skerrilan-level >/dev/null
+tool=$build/tools/skerrilan-level
+mkdir -p docs/levels
+table=$(mktemp)
+trap 'rm -f "$table"' EXIT
+echo "| Level | Lines | Factors | Obstacles | Par |" >"$table"
+echo "|---|---|---|---|---|" >>"$table"
+for src in $(ls res/lvl/*.txt | sort -t/ -k3 -n); do
+  n=$(basename "$src" .txt)
+  "$tool" compile "$src" -o "res/lvl/$n.lvl"
+  report=$("$tool" solve "res/lvl/$n.lvl" -o "res/lvl/$n.solution")
+  echo "$report" >&2
+  par=$(sed -n 's/.*: par \([0-9]*\) .*/\1/p' <<<"$report")
+  "$tool" render "res/lvl/$n.lvl" --solution "res/lvl/$n.solution" -o "docs/levels/$n.png"
+  lines=$(grep -c '^start' "$src" || true)
+  obstacles=$(grep -c '^obstacle' "$src" || true)
+  factors=$(awk '/^start/ {printf "%s(%s, %s)", sep, $4, $5; sep=", "}' "$src")
+  echo "| $n | $lines | $factors | $obstacles | $par |" >>"$table"
+done
+cat "$table"

@@ -1,0 +1,69 @@
+#pragma once
+
+// Finds the fewest commits that complete a level, and replays input through the game's own
+// rules. The search prunes with the game's LineHitsRect and InRadius; a solution is accepted only
+// after the replay through TLine::UpdateAll completes the level.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/level/level_data.h"
+#include "tools/solver/script.h"
+
+namespace solver {
+
+// Fills the game's per-level state from the level as its loader does, without files or input.
+// Level becomes 1 and Finished 0.
+void InstallLevel(const levels::LevelData& level);
+
+struct ReplayResult {
+  int Commits = 0;         // clicks that committed segments
+  bool Completed = false;  // a click advanced past the level
+  int FramesRun = 0;
+  std::string Problem;  // first click that did not do what a solution needs, empty if none
+};
+
+// Installs the level and runs the frames through the rules with the pointer starting on the
+// first start. Runs in a scratch working directory, so the progress file written on completion
+// lands there. With stop_before_advance the click that would only advance is not run, which
+// leaves the finished picture in the game state for drawing.
+ReplayResult Replay(const levels::LevelData& level, const std::vector<Frame>& frames,
+                    bool stop_before_advance);
+
+struct Point {
+  int X = 0, Y = 0;
+  bool operator==(const Point&) const = default;
+};
+
+struct SolveOptions {
+  int Grid = 40;        // spacing of the waypoint grid in pixels
+  int MaxCommits = 12;  // deepest search
+  std::int64_t MaxStates = 4'000'000;
+  // Also refuse segments that cross an obstacle between the game's samples (steep and vertical
+  // ones). The solutions stay valid for the game; only its loopholes are left out.
+  bool Fair = true;
+};
+
+struct Solution {
+  bool Found = false;
+  std::vector<Point> Commits;  // pointer position of each commit, in order
+  std::int64_t States = 0;     // states the search visited
+  int Candidates = 0;          // pointer positions it considered
+  std::string Why;             // when not found
+};
+
+Solution Solve(const levels::LevelData& level, const SolveOptions& options);
+
+// Every pointer position in the window from which a single commit completes the level; shows
+// that a level is not a one-click level. Scans the whole window.
+std::vector<Point> OneCommitSolutions(const levels::LevelData& level);
+
+// The frames that play a solution: each commit is a jump then a still click, and one more click
+// advances to the next level.
+std::vector<Frame> SolutionFrames(const std::vector<Point>& commits);
+
+inline constexpr int kWindow = 640;
+
+}  // namespace solver
