@@ -1,0 +1,239 @@
+// The game window and its polled input under a real X server, driven by xdotool.
+
+#include <csignal>
+
+#include "window_fixture.h"
+
+namespace {
+
+using platform::kKeyEscape;
+using xtest::Xdo;
+
+class WindowTest : public ::testing::Test, protected xtest::WindowFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    ASSERT_TRUE(PlacePointer(320, 320));
+    window_->DiscardMouse();
+    window_->KeyHits(kKeyEscape);
+    window_->CloseRequested();
+  }
+  void TearDown() override {
+    Xdo("mouseup 1");
+    CloseWindow();
+  }
+};
+
+TEST_F(WindowTest, ClientAreaIsFixedCentredAndCaptioned) {
+  EXPECT_EQ(area_.width, 640);
+  EXPECT_EQ(area_.height, 640);
+  EXPECT_EQ(area_.x, (x_.ScreenWidth() - 640) / 2);
+  EXPECT_EQ(area_.y, (x_.ScreenHeight() - 640) / 2);
+  EXPECT_EQ(x_.Caption(xwindow_), "Skerrilan");
+  // Equal minimum and maximum sizes are how a window tells the window manager it has no sizing
+  // border and cannot be maximised.
+  for (const auto& size : {x_.MinSize(xwindow_), x_.MaxSize(xwindow_)}) {
+    EXPECT_EQ(size.width, 640);
+    EXPECT_EQ(size.height, 640);
+  }
+  EXPECT_FALSE(SDL_GetWindowFlags(window_->Handle()) &
+               (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_RESIZABLE));
+}
+
+TEST_F(WindowTest, MotionIsTheDistanceFromThePreviousQuery) {
+  const auto mark = Mark();
+  ASSERT_TRUE(Xdo("mousemove " + At(350, 300)));
+  ASSERT_TRUE(WaitMotion(mark, 350, 300));
+  EXPECT_EQ(window_->MotionX(), 30);
+  EXPECT_EQ(window_->MotionY(), -20);
+  EXPECT_EQ(window_->MotionX(), 0);
+  EXPECT_EQ(window_->MotionY(), 0);
+}
+
+TEST_F(WindowTest, HeldButtonCapturesThePointerOutsideTheWindow) {
+  auto mark = Mark();
+  ASSERT_TRUE(Xdo("mousedown 1"));
+  ASSERT_TRUE(
+      WaitFor([&] { return Saw(mark, [](auto& e) { return e.type == SDL_MOUSEBUTTONDOWN; }); }));
+  mark = Mark();
+  ASSERT_TRUE(Xdo("mousemove " + At(-20, 700)));
+  ASSERT_TRUE(WaitMotion(mark, -20, 700)) << "no motion outside the window while held";
+  EXPECT_EQ(window_->MotionX(), -340);
+  EXPECT_EQ(window_->MotionY(), 380);
+  EXPECT_EQ(window_->LeftPresses(), 1);
+}
+
+TEST_F(WindowTest, ReentryWithoutButtonReportsTheWholeJump) {
+  // Leaving gives one motion event clamped to the edge; nothing comes while outside.
+  auto mark = Mark();
+  ASSERT_TRUE(Xdo("mousemove " + At(-50, 320)));
+  ASSERT_TRUE(WaitMotion(mark, 0, 320));
+  EXPECT_EQ(window_->MotionX(), -320);
+  EXPECT_EQ(window_->MotionY(), 0);
+  ASSERT_TRUE(Xdo("mousemove " + At(-50, 500)));
+  mark = Mark();
+  ASSERT_TRUE(Xdo("mousemove " + At(200, 520)));
+  ASSERT_TRUE(WaitMotion(mark, 200, 520));
+  EXPECT_EQ(window_->MotionX(), 200);
+  EXPECT_EQ(window_->MotionY(), 200);
+}
+
+TEST_F(WindowTest, EveryPressCountsOnceAndReadingResets) {
+  auto ups = [](const SDL_Event& e) { return e.type == SDL_MOUSEBUTTONUP; };
+  auto mark = Mark();
+  ASSERT_TRUE(Xdo("click --repeat 2 --delay 1 1"));
+  ASSERT_TRUE(WaitFor([&] { return Count(mark, ups) == 2; }));
+  EXPECT_EQ(window_->LeftPresses(), 2);
+  EXPECT_EQ(window_->LeftPresses(), 0);
+
+  // Holding adds nothing after the press itself.
+  mark = Mark();
+  ASSERT_TRUE(Xdo("mousedown 1"));
+  ASSERT_TRUE(
+      WaitFor([&] { return Saw(mark, [](auto& e) { return e.type == SDL_MOUSEBUTTONDOWN; }); }));
+  EXPECT_EQ(window_->LeftPresses(), 1);
+  SDL_Delay(100);
+  EXPECT_EQ(window_->LeftPresses(), 0);
+  mark = Mark();
+  ASSERT_TRUE(Xdo("mouseup 1"));
+  ASSERT_TRUE(WaitFor([&] { return Count(mark, ups) == 1; }));
+  EXPECT_EQ(window_->LeftPresses(), 0);
+}
+
+TEST_F(WindowTest, DiscardDropsPressesButKeepsTheMotionReference) {
+  auto mark = Mark();
+  ASSERT_TRUE(Xdo("click 1 mousemove " + At(330, 325)));
+  ASSERT_TRUE(WaitMotion(mark, 330, 325));
+  window_->DiscardMouse();
+  EXPECT_EQ(window_->LeftPresses(), 0);
+  EXPECT_EQ(window_->MotionX(), 10);
+  EXPECT_EQ(window_->MotionY(), 5);
+}
+
+TEST_F(WindowTest, HeldEscapeCountsOnce) {
+  auto escape_down = [](const SDL_Event& e) {
+    return e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE;
+  };
+  const auto mark = Mark();
+  ASSERT_TRUE(Xdo("keydown Escape"));
+  // Hold until the server's auto-repeat has sent a few repeats.
+  const bool repeated = WaitFor(
+      [&] { return Count(mark, [&](auto& e) { return escape_down(e) && e.key.repeat; }) >= 3; });
+  ASSERT_TRUE(Xdo("keyup Escape"));
+  ASSERT_TRUE(repeated) << "the key never auto-repeated, so this proves nothing";
+  ASSERT_TRUE(WaitFor([&] { return Saw(mark, [](auto& e) { return e.type == SDL_KEYUP; }); }));
+  EXPECT_EQ(window_->KeyHits(kKeyEscape), 1);
+  EXPECT_EQ(window_->KeyHits(kKeyEscape), 0);
+}
+
+TEST_F(WindowTest, CloseRequestRaisesTheFlagOnceAndLeavesTheWindowOpen) {
+  const auto mark = Mark();
+  x_.SendDeleteRequest(xwindow_);
+  ASSERT_TRUE(WaitFor(
+      [&] { return Saw(mark, [](auto& e) { return IsWindowEvent(e, SDL_WINDOWEVENT_CLOSE); }); }));
+  // The window's close and the application's quit that follows are one request.
+  EXPECT_EQ(window_->CloseRequested(), 1);
+  EXPECT_EQ(window_->CloseRequested(), 0);
+  EXPECT_TRUE(x_.Viewable(xwindow_));
+  EXPECT_FALSE(SDL_GetWindowFlags(window_->Handle()) & SDL_WINDOW_HIDDEN);
+}
+
+TEST_F(WindowTest, TerminationSignalIsACloseRequest) {
+  std::raise(SIGTERM);
+  EXPECT_EQ(window_->CloseRequested(), 1);
+  EXPECT_EQ(window_->CloseRequested(), 0);
+}
+
+struct WarpCase {
+  const char* name;
+  int x, y;
+  // Where the warp's own event puts SDL's pointer: the target, or the edge when it is outside.
+  int seen_x, seen_y;
+  // The next move and the motion it must give.
+  int next_x, next_y;
+  int dx, dy;
+};
+
+class WarpTest : public WindowTest, public ::testing::WithParamInterface<WarpCase> {};
+
+TEST_P(WarpTest, FirstSampleAfterTheWarpIsZero) {
+  const WarpCase& c = GetParam();
+  // A motion still on its way when the warp happens.
+  ASSERT_TRUE(Xdo("mousemove " + At(400, 410)));
+  auto mark = Mark();
+  window_->MoveMouse(c.x, c.y);
+  EXPECT_EQ(window_->MotionX(), 0);
+  EXPECT_EQ(window_->MotionY(), 0);
+  // However late the warp's own events come, they are no motion.
+  WaitMotion(mark, c.seen_x, c.seen_y);
+  SDL_Delay(50);
+  EXPECT_EQ(window_->MotionX(), 0);
+  EXPECT_EQ(window_->MotionY(), 0);
+  mark = Mark();
+  ASSERT_TRUE(Xdo("mousemove " + At(c.next_x, c.next_y)));
+  ASSERT_TRUE(WaitMotion(mark, c.next_x, c.next_y));
+  EXPECT_EQ(window_->MotionX(), c.dx);
+  EXPECT_EQ(window_->MotionY(), c.dy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, WarpTest,
+                         ::testing::Values(WarpCase{"inside", 100, 120, 100, 120, 107, 116, 7, -4},
+                                           // Leaving clamps SDL's position to the edge.
+                                           WarpCase{"outside", -30, 700, 0, 639, 10, 10, 40, -690}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FocusCase {
+  const char* name;
+  bool focused_when_clicked;
+};
+
+class FocusTest : public WindowTest, public ::testing::WithParamInterface<FocusCase> {
+ protected:
+  void TearDown() override {
+    if (other_) x_.Destroy(other_);
+    WindowTest::TearDown();
+  }
+  Window other_ = 0;
+};
+
+TEST_P(FocusTest, SwitchingProgramsClearsPressesAndKeys) {
+  const bool focused = GetParam().focused_when_clicked;
+  // Another program's window, away from the game's.
+  other_ = x_.MapCover({0, 0, 50, 50});
+  auto focus_event = [&](Uint8 which) {
+    const auto mark = Mark();
+    return [this, mark, which] {
+      return Saw(mark, [which](auto& e) { return IsWindowEvent(e, which); });
+    };
+  };
+  if (!focused) {
+    auto lost = focus_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    x_.Focus(other_);
+    ASSERT_TRUE(WaitFor(lost));
+    window_->PumpEvents();
+  }
+  auto mark = Mark();
+  ASSERT_TRUE(Xdo("click 1"));
+  if (focused) {
+    ASSERT_TRUE(Xdo("key Escape"));
+  }
+  ASSERT_TRUE(
+      WaitFor([&] { return Saw(mark, [](auto& e) { return e.type == SDL_MOUSEBUTTONUP; }); }));
+  if (focused) {
+    ASSERT_TRUE(WaitFor([&] { return Saw(mark, [](auto& e) { return e.type == SDL_KEYUP; }); }));
+  }
+  window_->PumpEvents();  // the press and the key are counted now
+
+  auto changed = focus_event(focused ? SDL_WINDOWEVENT_FOCUS_LOST : SDL_WINDOWEVENT_FOCUS_GAINED);
+  x_.Focus(focused ? other_ : xwindow_);
+  ASSERT_TRUE(WaitFor(changed));
+  EXPECT_EQ(window_->LeftPresses(), 0);
+  EXPECT_EQ(window_->KeyHits(kKeyEscape), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, FocusTest,
+                         ::testing::Values(FocusCase{"to_another_program", true},
+                                           FocusCase{"back_from_another_program", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
