@@ -1,17 +1,241 @@
-// placeholder until the canvas lands
+// Hand-written because SDL's renderer has no line width and no mask blending.
 #include "platform/canvas.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "platform/font.h"
+#include "platform/image.h"
+
+// Coordinates are window pixels as in OpenGL: pixel (i, j) is the unit square [i, i + 1) x
+// [j, j + 1) with its centre at (i + 0.5, j + 0.5), and a float position is used as it is, with
+// no offset. All arithmetic on positions is done in double and clamped to the buffer before it
+// becomes an index, so any float (huge, infinite or NaN) is safe and costs at most one pass over
+// the visible pixels.
+
 namespace platform {
+namespace {
+
+constexpr double kAlphaThreshold = 127.5;  // one half of 255: mask blending keeps alpha >= 0.5
+
+// A half-open range [begin, end) of pixel indices; empty when begin >= end.
+struct Span {
+  int begin = 0;
+  int end = 0;
+  bool Empty() const { return begin >= end; }
+};
+
+int ClampIndex(double v, int size) {
+  if (!(v > 0)) return 0;  // NaN included
+  if (v >= size) return size;
+  return static_cast<int>(v);
+}
+
+// The pixels whose centres lie in [lo, hi), clipped to [0, size): the fill rule of polygons, so
+// two rectangles sharing an edge never both cover a pixel.
+Span CentresIn(double lo, double hi, int size) {
+  if (!(lo < hi)) return {};
+  return {ClampIndex(std::ceil(lo - 0.5), size), ClampIndex(std::ceil(hi - 0.5), size)};
+}
+
+// The pixels whose centres a line passes on its major axis, from `from` to `to`: the first
+// centre is included and the last excluded, whichever way the line runs.
+Span CentresAlong(double from, double to, int size) {
+  if (from < to) return CentresIn(from, to, size);
+  if (to < from) {
+    // centres c with to < c <= from
+    return {ClampIndex(std::floor(to - 0.5) + 1, size),
+            ClampIndex(std::floor(from - 0.5) + 1, size)};
+  }
+  return {};
+}
+
+// `count` pixels starting at the one that holds `low`, clipped to [0, size).
+Span RunFrom(double low, double count, int size) {
+  const double first = std::floor(low);
+  return {ClampIndex(first, size), ClampIndex(first + count, size)};
+}
+
+std::uint32_t Modulate(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t color) {
+  // channel * colour / 255, rounded
+  const std::uint32_t cr = color >> 16 & 0xFF, cg = color >> 8 & 0xFF, cb = color & 0xFF;
+  return (r * cr + 127) / 255 << 16 | (g * cg + 127) / 255 << 8 | (b * cb + 127) / 255;
+}
+
+}  // namespace
+
 Canvas::Canvas() : pixels_(kWidth * kHeight, 0) {}
-void Canvas::SetColor(int r, int g, int b) { color_ = std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b); }
-void Canvas::SetClearColor(int r, int g, int b) { clear_ = std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b); }
-void Canvas::SetLineWidth(float w) { line_width_ = w; }
-void Canvas::DrawLine(float, float, float, float, bool) {}
-void Canvas::Plot(float, float) {}
-void Canvas::DrawRect(float, float, float, float) {}
-void Canvas::DrawImage(const Image&, float, float) {}
-void Canvas::DrawText(std::string_view, float, float) {}
-int Canvas::TextWidth(std::string_view t) const { return 8 * int(t.size()); }
-int Canvas::TextHeight(std::string_view) const { return 16; }
-void Canvas::Cls() { pixels_.assign(pixels_.size(), clear_); }
+
+void Canvas::SetColor(int r, int g, int b) {
+  color_ = std::uint32_t(std::clamp(r, 0, 255)) << 16 | std::uint32_t(std::clamp(g, 0, 255)) << 8 |
+           std::uint32_t(std::clamp(b, 0, 255));
+}
+
+void Canvas::SetClearColor(int r, int g, int b) {
+  clear_ = std::uint32_t(std::clamp(r, 0, 255)) << 16 | std::uint32_t(std::clamp(g, 0, 255)) << 8 |
+           std::uint32_t(std::clamp(b, 0, 255));
+}
+
+void Canvas::SetLineWidth(float width) {
+  line_width_ = width;
+}
+
+// OpenGL's wide lines without anti-aliasing: the one-pixel line samples the line at the centre of
+// every pixel it passes on its major axis (first end included, last excluded); each sample is
+// replicated into w pixels across the minor axis, the run starting at the pixel that holds the
+// sample moved back by (w - 1) / 2. So a width-2 line at y = 20 covers rows 19 and 20, and a
+// zero-length line covers nothing.
+void Canvas::DrawLine(float x1f, float y1f, float x2f, float y2f, bool last_pixel) {
+  const double x1 = x1f, y1 = y1f, x2 = x2f, y2 = y2f;
+  const double dx = x2 - x1, dy = y2 - y1;
+  if (std::isfinite(dx) && std::isfinite(dy)) {
+    const double w = std::max(1.0, std::round(double(line_width_)));  // NaN gives 1
+    const double back = (w - 1) / 2;
+    std::uint32_t* const px = pixels_.data();
+    // Interpolate from the end nearer the buffer: a far free end would cancel the other's digits.
+    const bool from_second =
+        std::max(std::abs(x2), std::abs(y2)) < std::max(std::abs(x1), std::abs(y1));
+    const double bx = from_second ? x2 : x1, by = from_second ? y2 : y1;
+    if (std::abs(dx) >= std::abs(dy)) {
+      const Span cols = CentresAlong(x1, x2, kWidth);
+      const double slope = cols.Empty() ? 0 : dy / dx;
+      for (int i = cols.begin; i < cols.end; ++i) {
+        const double y = by + (i + 0.5 - bx) * slope;
+        const Span rows = RunFrom(y - back, w, kHeight);
+        for (int j = rows.begin; j < rows.end; ++j) px[j * kWidth + i] = color_;
+      }
+    } else {
+      const Span rows = CentresAlong(y1, y2, kHeight);
+      const double slope = dx / dy;
+      for (int j = rows.begin; j < rows.end; ++j) {
+        const double x = bx + (j + 0.5 - by) * slope;
+        const Span cols = RunFrom(x - back, w, kWidth);
+        std::fill(px + j * kWidth + cols.begin, px + j * kWidth + cols.end, color_);
+      }
+    }
+  }
+  if (last_pixel) Plot(x2f, y2f);
+}
+
+// A one-pixel point: the pixel that holds (x, y).
+void Canvas::Plot(float x, float y) {
+  if (!(x >= 0 && x < kWidth && y >= 0 && y < kHeight)) return;
+  pixels_[static_cast<int>(y) * kWidth + static_cast<int>(x)] = color_;
+}
+
+void Canvas::DrawRect(float x, float y, float w, float h) {
+  const double x0 = x, y0 = y, x1 = x0 + w, y1 = y0 + h;
+  const Span cols = CentresIn(std::min(x0, x1), std::max(x0, x1), kWidth);
+  const Span rows = CentresIn(std::min(y0, y1), std::max(y0, y1), kHeight);
+  if (cols.Empty() || rows.Empty()) return;
+  for (int j = rows.begin; j < rows.end; ++j) {
+    std::fill(pixels_.data() + j * kWidth + cols.begin, pixels_.data() + j * kWidth + cols.end,
+              color_);
+  }
+}
+
+// The image covers the pixels whose centres lie inside its rectangle. Where its corner falls on
+// whole pixels, each window pixel takes one image pixel. Otherwise (a half-pixel handle) each
+// window pixel samples the image bilinearly at its centre, with straight alpha, and samples past
+// the border repeat the border pixel (clamp to edge), as OpenGL's linear filter does. The
+// sampled alpha decides the mask: written when at least one half, else left out.
+void Canvas::DrawImage(const Image& image, float x, float y) {
+  const int iw = image.Width, ih = image.Height;
+  if (iw <= 0 || ih <= 0 || image.Pixels.size() < std::size_t(iw) * std::size_t(ih)) return;
+  const double left = double(x) - image.HandleX, top = double(y) - image.HandleY;
+  const Span cols = CentresIn(left, left + iw, kWidth);
+  const Span rows = CentresIn(top, top + ih, kHeight);
+  if (cols.Empty() || rows.Empty()) return;
+  const std::uint32_t* const src = image.Pixels.data();
+  std::uint32_t* const dst = pixels_.data();
+
+  // Window pixel i samples the image at i + 0.5 - left, between image pixels floor(i - left) and
+  // the next one; the weight of the next one is the same for every pixel, in 1/256 steps.
+  int u_first = static_cast<int>(std::floor(cols.begin - left));
+  int v_first = static_cast<int>(std::floor(rows.begin - top));
+  int fx = static_cast<int>(std::lround((cols.begin - left - u_first) * 256));
+  int fy = static_cast<int>(std::lround((rows.begin - top - v_first) * 256));
+  if (fx == 256) ++u_first, fx = 0;
+  if (fy == 256) ++v_first, fy = 0;
+
+  if (fx == 0 && fy == 0) {
+    for (int j = rows.begin; j < rows.end; ++j) {
+      const std::uint32_t* s = src + std::size_t(v_first + j - rows.begin) * iw + u_first;
+      std::uint32_t* d = dst + j * kWidth;
+      for (int i = cols.begin; i < cols.end; ++i, ++s) {
+        const std::uint32_t p = *s;
+        if ((p >> 24) >= 128) d[i] = Modulate(p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF, color_);
+      }
+    }
+    return;
+  }
+
+  const int w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy,
+            w11 = fx * fy;
+  const int alpha_min = static_cast<int>(std::ceil(kAlphaThreshold * 65536));
+  for (int j = rows.begin; j < rows.end; ++j) {
+    const int v0 = v_first + (j - rows.begin);
+    const std::uint32_t* r0 = src + std::size_t(std::clamp(v0, 0, ih - 1)) * iw;
+    const std::uint32_t* r1 = src + std::size_t(std::clamp(v0 + 1, 0, ih - 1)) * iw;
+    std::uint32_t* d = dst + j * kWidth;
+    for (int i = cols.begin; i < cols.end; ++i) {
+      const int u0 = u_first + (i - cols.begin);
+      const int a = std::clamp(u0, 0, iw - 1), b = std::clamp(u0 + 1, 0, iw - 1);
+      const std::uint32_t p00 = r0[a], p10 = r0[b], p01 = r1[a], p11 = r1[b];
+      auto mix = [&](int shift) {
+        return int(p00 >> shift & 0xFF) * w00 + int(p10 >> shift & 0xFF) * w10 +
+               int(p01 >> shift & 0xFF) * w01 + int(p11 >> shift & 0xFF) * w11;
+      };
+      if (mix(24) < alpha_min) continue;
+      const auto round = [](int sum) { return std::uint32_t(sum + 32768) >> 16; };
+      d[i] = Modulate(round(mix(16)), round(mix(8)), round(mix(0)), color_);
+    }
+  }
+}
+
+// Glyphs are drawn like unfiltered images: the pixels whose centres lie in the glyph's 8 x 16
+// box, each taking the glyph pixel under its centre.
+void Canvas::DrawText(std::string_view text, float x, float y) {
+  float pen = x;
+  const double top = y;
+  const Span rows = CentresIn(top, top + font::kGlyphHeight, kHeight);
+  for (const char c : text) {
+    const font::GlyphRows* glyph = font::Glyph(static_cast<unsigned char>(c));
+    if (!glyph) continue;
+    const double left = pen;
+    pen += font::kAdvance;
+    const Span cols = CentresIn(left, left + font::kGlyphWidth, kWidth);
+    if (cols.Empty() || rows.Empty()) continue;
+    for (int j = rows.begin; j < rows.end; ++j) {
+      const int v = std::clamp(static_cast<int>(std::floor(j + 0.5 - top)), 0, 15);
+      const std::uint8_t bits = (*glyph)[v];
+      for (int i = cols.begin; i < cols.end; ++i) {
+        const int u = std::clamp(static_cast<int>(std::floor(i + 0.5 - left)), 0, 7);
+        if (bits & (0x80 >> u)) pixels_[j * kWidth + i] = color_;
+      }
+    }
+  }
+}
+
+// The advances added one by one, the running sum truncated after each addition.
+int Canvas::TextWidth(std::string_view text) const {
+  std::int64_t width = 0;
+  for (const char c : text) {
+    if (!font::Glyph(static_cast<unsigned char>(c))) continue;
+    width = static_cast<std::int64_t>(std::trunc(double(width) + font::kAdvance));
+    if (width >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  }
+  return static_cast<int>(width);
+}
+
+int Canvas::TextHeight(std::string_view) const {
+  return font::kGlyphHeight;
+}
+
+void Canvas::Cls() {
+  std::fill(pixels_.begin(), pixels_.end(), clear_);
+}
+
 }  // namespace platform
