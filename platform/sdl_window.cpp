@@ -66,6 +66,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, std::string* e
       SDL_UnlockTexture(self->texture_);
     }
   } else {
+    // Without this SDL backs the surface with a GL texture, which under a software GL costs
+    // about 2 ms of CPU a frame; X's shared-memory images cost next to nothing.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Surface* surface = SDL_GetWindowSurface(self->window_);
     if (!surface) return fail("cannot get the window surface");
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
