@@ -93,7 +93,8 @@ TEST_F(GameTest, SegmentAcrossAnObstacleIsRedAndItsClickIgnored) {
                ToRgb(shot[320 * game->Width() + 200]) == kGrey;
       },
       std::chrono::milliseconds(500)));
-  EXPECT_EQ(game->PixelAt(320, 320), kGrey) << "the obstacle is drawn under the segment";
+  EXPECT_EQ(game->PixelAt(320, 250), kGrey) << "the obstacle";
+  EXPECT_EQ(game->PixelAt(320, 320), kRed) << "the segment is drawn over the obstacle";
 }
 
 TEST_F(GameTest, MirroredFactorMovesItsLineAgainstThePointer) {
