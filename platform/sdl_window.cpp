@@ -96,7 +96,7 @@ void SdlWindow::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_MOUSEMOTION:
       // Absolute positions: xrel restarts at 0 when the pointer re-enters, losing the jump.
-      if (event.motion.windowID == window_id_ && !ignore_motion_) {
+      if (event.motion.windowID == window_id_) {
         pointer_x_ = event.motion.x;
         pointer_y_ = event.motion.y;
       }
@@ -177,15 +177,12 @@ int SdlWindow::LeftPresses() {
 }
 
 void SdlWindow::MoveMouse(int x, int y) {
-  PumpEvents();
   SDL_WarpMouseInWindow(window_, x, y);
-  // The warp syncs with the X server, so the motion it caused and any motion queued before it is
-  // now waiting in Xlib. Take it all in as one pump without moving the recorded position: the
-  // warp's own event would only confirm the target, and older ones (or the clamped motion of a
-  // warp out of the window) would show up as motion in the next sample.
-  ignore_motion_ = true;
+  // The warp syncs with the X server, so the motion it caused and any motion queued before it
+  // already wait in Xlib. Take them in now and then record the target: the warp's own event only
+  // confirms it, but an older one, or the clamped motion of a warp out of the window, would
+  // otherwise show up as motion in the next sample.
   PumpEvents();
-  ignore_motion_ = false;
   pointer_x_ = reference_x_ = x;
   pointer_y_ = reference_y_ = y;
 }

@@ -74,7 +74,6 @@ class SdlWindow final : public Input, public Screen {
   // Non-repeat key-downs per key code below 128 (the game's codes match SDL's there).
   int key_hits_[128] = {};
   bool close_requested_ = false;
-  bool ignore_motion_ = false;
 };
 
 }  // namespace platform
