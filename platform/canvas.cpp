@@ -91,7 +91,8 @@ void Canvas::DrawLine(float x1f, float y1f, float x2f, float y2f, bool last_pixe
   const double x1 = x1f, y1 = y1f, x2 = x2f, y2 = y2f;
   const double dx = x2 - x1, dy = y2 - y1;
   if (std::isfinite(dx) && std::isfinite(dy)) {
-    const double w = std::max(1.0, std::round(double(line_width_)));  // NaN gives 1
+    // NaN gives 1; the cap keeps an infinite width from turning the arithmetic into NaN.
+    const double w = std::min(std::max(1.0, std::round(double(line_width_))), 1e300);
     const double back = (w - 1) / 2;
     std::uint32_t* const px = pixels_.data();
     // Interpolate from the end nearer the buffer: a far free end would cancel the other's digits.
