@@ -115,4 +115,20 @@ TEST_F(InputSample, WithoutASourceTheMouseIsLeftAlone) {
   EXPECT_EQ(game::MouseClicks, 0);
 }
 
+TEST(ScriptedInput, TakesOneStepPerSampleThenReportsClose) {
+  platform::ScriptedInput input;
+  input.CloseWhenDone(true);
+  input.Queue({3, 4, 1});
+  input.Queue({-1, 0, 0, 2});
+  EXPECT_EQ(input.CloseRequested(), 0);
+  EXPECT_EQ(input.MotionX(), 3);
+  EXPECT_EQ(input.MotionY(), 4);
+  EXPECT_EQ(input.LeftPresses(), 1);
+  EXPECT_EQ(input.MotionX(), -1);
+  EXPECT_EQ(input.KeyHits(platform::kKeyEscape), 2);
+  EXPECT_EQ(input.KeyHits(platform::kKeyEscape), 0);
+  EXPECT_EQ(input.CloseRequested(), 1);
+  EXPECT_EQ(input.PointerX(), 2);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "game/files.h"
@@ -222,6 +223,17 @@ TEST_F(Rules, CompletingTheLastLevelFinishesWithProgressOne) {
   input.Queue({5, 5, 1});
   game::UpdateGame();
   EXPECT_EQ(input.Pending(), 1u) << "a finished game takes no samples";
+}
+
+TEST_F(Rules, LevelNumberWrapsPastTheLargest) {
+  const std::int32_t top = std::numeric_limits<std::int32_t>::max();
+  WriteLevel(top, {0, 0, 0, 0, 0, 0});
+  WriteLevel(std::numeric_limits<std::int32_t>::min(), {1, 0, 0, 0, 0, 0, 1, 2, 1, 1});
+  game::Level = top;
+  ASSERT_EQ(game::LoadLevel(top), game::kLevelLoaded);
+  Frame(0, 0, 1);
+  EXPECT_EQ(game::Level, std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(game::Starts.size(), 1u);
 }
 
 TEST_F(Rules, BrokenNextLevelKeepsTheLevelReached) {
