@@ -25,13 +25,11 @@ int GameKeyCode(SDL_Keycode key) {
 
 }  // namespace
 
-std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, std::string* error,
-                                           PresentPath path) {
+std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, std::string* error) {
   // X11 drops a press that comes within 10 ms of the window gaining focus unless told not to.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // Positions outside the window must keep coming while a button is held.
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   // Joystick or sensor subsystems would turn SDL's event wait into a 1 ms polling loop.
   if (SDL_InitSubSystem(kSubsystems) != 0) {
     if (error) *error = std::string("cannot start SDL video: ") + SDL_GetError();
@@ -49,30 +47,13 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, std::string* e
   if (!self->window_) return fail("cannot open the window");
   self->window_id_ = SDL_GetWindowID(self->window_);
 
-  if (path == PresentPath::kStreamingTexture) {
-    self->renderer_ = SDL_CreateRenderer(self->window_, -1, 0);
-    if (!self->renderer_) return fail("cannot create a renderer");
-    self->texture_ =
-        SDL_CreateTexture(self->renderer_, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
-                          Canvas::kWidth, Canvas::kHeight);
-    if (!self->texture_) return fail("cannot create the frame texture");
-    SDL_SetRenderDrawColor(self->renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(self->renderer_);
-    // Blank texture too, so a repaint before the first frame shows black rather than garbage.
-    void* texels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(self->texture_, nullptr, &texels, &pitch) == 0) {
-      std::fill_n(static_cast<Uint8*>(texels), std::size_t(pitch) * Canvas::kHeight, Uint8{0});
-      SDL_UnlockTexture(self->texture_);
-    }
-  } else {
-    // Without this SDL backs the surface with a GL texture, which under a software GL costs
-    // about 2 ms of CPU a frame; X's shared-memory images cost next to nothing.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Surface* surface = SDL_GetWindowSurface(self->window_);
-    if (!surface) return fail("cannot get the window surface");
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  }
+  // Frames go through the window surface, which SDL shows with X shared-memory images: no GL, no
+  // vertical retrace. Left to itself SDL backs the surface with a GL texture instead, which under
+  // a software GL costs several times the CPU per frame.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Surface* surface = SDL_GetWindowSurface(self->window_);
+  if (!surface) return fail("cannot get the window surface");
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   SDL_ShowWindow(self->window_);
   self->Reshow();
 
@@ -86,8 +67,6 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, std::string* e
 }
 
 SdlWindow::~SdlWindow() {
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(kSubsystems);
 }
@@ -209,32 +188,19 @@ void SdlWindow::Present(const Canvas& canvas) {
 }
 
 void SdlWindow::Present(const std::uint32_t* pixels) {
-  const int w = std::min(width_, Canvas::kWidth);
-  const int h = std::min(height_, Canvas::kHeight);
-  const int pitch = Canvas::kWidth * 4;
-  if (texture_) {
-    SDL_Rect area{0, 0, w, h};
-    SDL_UpdateTexture(texture_, &area, pixels, pitch);
-  } else {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface) return;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_XRGB8888, pixels, pitch, surface->format->format,
-                      surface->pixels, surface->pitch);
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  }
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  SDL_ConvertPixels(std::min(width_, Canvas::kWidth), std::min(height_, Canvas::kHeight),
+                    SDL_PIXELFORMAT_XRGB8888, pixels, Canvas::kWidth * 4, surface->format->format,
+                    surface->pixels, surface->pitch);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   Reshow();
 }
 
+// The surface keeps the last frame, so showing it again costs no conversion.
 void SdlWindow::Reshow() {
-  if (renderer_) {
-    const SDL_Rect area{0, 0, std::min(width_, Canvas::kWidth), std::min(height_, Canvas::kHeight)};
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, &area, &area);
-    SDL_RenderPresent(renderer_);
-  } else {
-    SDL_UpdateWindowSurface(window_);
-  }
+  SDL_UpdateWindowSurface(window_);
 }
 
 }  // namespace platform

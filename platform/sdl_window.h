@@ -8,15 +8,9 @@
 #include "platform/screen.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 union SDL_Event;
 
 namespace platform {
-
-// How finished frames reach the window. Both cost about the same under Xvfb; the window surface
-// needs no GL context, so it is the default.
-enum class PresentPath { kWindowSurface, kStreamingTexture };
 
 // The game's one window: a fixed-size client area captioned with the application title, the polled
 // input of the mouse and keyboard, and presentation of finished frames. Owns SDL's video and
@@ -25,8 +19,7 @@ class SdlWindow final : public Input, public Screen {
  public:
   // Opens the window centred on the screen, clears it to black and shows it. Gives nullptr and
   // SDL's reason in *error when SDL cannot open it.
-  static std::unique_ptr<SdlWindow> Open(int width, int height, std::string* error,
-                                         PresentPath path = PresentPath::kWindowSurface);
+  static std::unique_ptr<SdlWindow> Open(int width, int height, std::string* error);
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
@@ -58,8 +51,6 @@ class SdlWindow final : public Input, public Screen {
   void ClearFocusState();
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
   std::uint32_t window_id_ = 0;
   int width_ = 0;
   int height_ = 0;

@@ -9,13 +9,6 @@
 namespace {
 
 using platform::Canvas;
-using platform::PresentPath;
-
-struct PathCase {
-  const char* name;
-  PresentPath path;
-};
-
 // Distinct in every channel of every pixel, so a swapped channel, a shifted row or a flipped
 // image all show.
 std::vector<std::uint32_t> Pattern() {
@@ -30,9 +23,9 @@ std::vector<std::uint32_t> Pattern() {
   return pixels;
 }
 
-class PresentTest : public ::testing::TestWithParam<PathCase>, protected xtest::WindowFixture {
+class PresentTest : public ::testing::Test, protected xtest::WindowFixture {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(OpenWindow(GetParam().path)); }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(OpenWindow()); }
   void TearDown() override { CloseWindow(); }
 
   std::vector<std::uint32_t> Shown() { return x_.Pixels(xwindow_, 640, 640); }
@@ -45,11 +38,11 @@ class PresentTest : public ::testing::TestWithParam<PathCase>, protected xtest::
   }
 };
 
-TEST_P(PresentTest, OpensBlack) {
+TEST_F(PresentTest, OpensBlack) {
   EXPECT_TRUE(Shows(std::vector<std::uint32_t>(640 * 640, 0)));
 }
 
-TEST_P(PresentTest, ShowsTheFrameExactly) {
+TEST_F(PresentTest, ShowsTheFrameExactly) {
   const auto frame = Pattern();
   window_->Present(frame.data());
   EXPECT_TRUE(Shows(frame));
@@ -61,7 +54,7 @@ TEST_P(PresentTest, ShowsTheFrameExactly) {
   EXPECT_TRUE(Shows(std::vector<std::uint32_t>(640 * 640, 0x0C2238)));
 }
 
-TEST_P(PresentTest, UncoveredPartIsRepainted) {
+TEST_F(PresentTest, UncoveredPartIsRepainted) {
   const auto frame = Pattern();
   window_->Present(frame.data());
   ASSERT_TRUE(Shows(frame));
@@ -72,11 +65,5 @@ TEST_P(PresentTest, UncoveredPartIsRepainted) {
   ASSERT_NE(Shown(), frame) << "the X server restored the window itself; nothing to test";
   EXPECT_TRUE(Shows(frame));
 }
-
-INSTANTIATE_TEST_SUITE_P(Paths, PresentTest,
-                         ::testing::Values(PathCase{"window_surface", PresentPath::kWindowSurface},
-                                           PathCase{"streaming_texture",
-                                                    PresentPath::kStreamingTexture}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

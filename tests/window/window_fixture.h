@@ -19,11 +19,11 @@ namespace xtest {
 
 class WindowFixture {
  protected:
-  void OpenWindow(platform::PresentPath path = platform::PresentPath::kWindowSurface) {
+  void OpenWindow() {
     ASSERT_TRUE(x_.ok()) << "no X display: run the window tests under tools/with-xvfb";
     platform::SetAppTitle("Skerrilan");
     std::string error;
-    window_ = platform::SdlWindow::Open(640, 640, &error, path);
+    window_ = platform::SdlWindow::Open(640, 640, &error);
     ASSERT_TRUE(window_) << error;
     SDL_AddEventWatch(&Record, this);
     xwindow_ = XWindowOf(window_->Handle());
