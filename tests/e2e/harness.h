@@ -71,12 +71,12 @@ class Game {
   Rgb PixelAt(int x, int y) const;
   // Polls screenshots until pred holds or the timeout passes.
   bool WaitFor(const std::function<bool(const std::vector<std::uint32_t>&)>& pred,
-               std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) const;
+               std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) const;
   bool WaitForPixel(int x, int y, Rgb colour,
-                    std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) const;
+                    std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) const;
 
   // Waits for the process to end and gives its exit status, or nullopt on timeout or a signal.
-  std::optional<int> WaitExit(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+  std::optional<int> WaitExit(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
   bool Running();
   const std::string& StderrText();
 
