@@ -1,6 +1,7 @@
 // The game window and its polled input under a real X server, driven by xdotool.
 
 #include <csignal>
+#include <ostream>
 
 #include "window_fixture.h"
 
@@ -154,6 +155,8 @@ struct WarpCase {
   int dx, dy;
 };
 
+void PrintTo(const WarpCase& c, std::ostream* os) { *os << c.name; }
+
 class WarpTest : public WindowTest, public ::testing::WithParamInterface<WarpCase> {};
 
 TEST_P(WarpTest, FirstSampleAfterTheWarpIsZero) {
@@ -186,6 +189,8 @@ struct FocusCase {
   const char* name;
   bool focused_when_clicked;
 };
+
+void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.name; }
 
 class FocusTest : public WindowTest, public ::testing::WithParamInterface<FocusCase> {
  protected:
