@@ -1,6 +1,7 @@
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <iterator>
@@ -54,6 +55,15 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, std::string* e
   SDL_Surface* surface = SDL_GetWindowSurface(self->window_);
   if (!surface) return fail("cannot get the window surface");
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  // On X11 the left button is read from the server's own events. SDL 2.26 keeps a button held
+  // when it is released outside the window after a switch to another program, and then drops
+  // the next press in the window: that click would be lost.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(self->window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    self->x11_buttons_ = true;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  }
   SDL_ShowWindow(self->window_);
   self->Reshow();
 
@@ -81,14 +91,21 @@ void SdlWindow::HandleEvent(const SDL_Event& event) {
       }
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (event.button.button == SDL_BUTTON_LEFT) {
-        if (!left_held_) ++left_presses_;
-        left_held_ = true;
-      }
+      if (!x11_buttons_ && event.button.button == SDL_BUTTON_LEFT) LeftButton(true);
       break;
     case SDL_MOUSEBUTTONUP:
-      if (event.button.button == SDL_BUTTON_LEFT) left_held_ = false;
+      if (!x11_buttons_ && event.button.button == SDL_BUTTON_LEFT) LeftButton(false);
       break;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    case SDL_SYSWMEVENT:
+      if (x11_buttons_ && event.syswm.msg && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+        const XEvent& x = event.syswm.msg->msg.x11.event;
+        if ((x.type == ButtonPress || x.type == ButtonRelease) && x.xbutton.button == Button1) {
+          LeftButton(x.type == ButtonPress);
+        }
+      }
+      break;
+#endif
     case SDL_KEYDOWN:
       if (!event.key.repeat) {
         int code = GameKeyCode(event.key.keysym.sym);
@@ -114,6 +131,11 @@ void SdlWindow::HandleEvent(const SDL_Event& event) {
       }
       break;
   }
+}
+
+void SdlWindow::LeftButton(bool down) {
+  if (down && !left_held_) ++left_presses_;
+  left_held_ = down;
 }
 
 void SdlWindow::ClearFocusState() {

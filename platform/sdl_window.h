@@ -48,6 +48,7 @@ class SdlWindow final : public Input, public Screen {
 
  private:
   SdlWindow() = default;
+  void LeftButton(bool down);
   void ClearFocusState();
 
   SDL_Window* window_ = nullptr;
@@ -65,6 +66,7 @@ class SdlWindow final : public Input, public Screen {
   // Non-repeat key-downs per key code below 128 (the game's codes match SDL's there).
   int key_hits_[128] = {};
   bool close_requested_ = false;
+  bool x11_buttons_ = false;
 };
 
 }  // namespace platform

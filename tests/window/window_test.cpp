@@ -155,7 +155,9 @@ struct WarpCase {
   int dx, dy;
 };
 
-void PrintTo(const WarpCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WarpCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WarpTest : public WindowTest, public ::testing::WithParamInterface<WarpCase> {};
 
@@ -190,10 +192,17 @@ struct FocusCase {
   bool focused_when_clicked;
 };
 
-void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FocusCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
-class FocusTest : public WindowTest, public ::testing::WithParamInterface<FocusCase> {
+// With another program's window, away from the game's.
+class OtherProgramTest : public WindowTest {
  protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(WindowTest::SetUp());
+    other_ = x_.MapCover({0, 0, 50, 50});
+  }
   void TearDown() override {
     if (other_) x_.Destroy(other_);
     WindowTest::TearDown();
@@ -201,10 +210,10 @@ class FocusTest : public WindowTest, public ::testing::WithParamInterface<FocusC
   Window other_ = 0;
 };
 
+class FocusTest : public OtherProgramTest, public ::testing::WithParamInterface<FocusCase> {};
+
 TEST_P(FocusTest, SwitchingProgramsClearsPressesAndKeys) {
   const bool focused = GetParam().focused_when_clicked;
-  // Another program's window, away from the game's.
-  other_ = x_.MapCover({0, 0, 50, 50});
   auto focus_event = [&](Uint8 which) {
     const auto mark = Mark();
     return [this, mark, which] {
@@ -242,3 +251,32 @@ INSTANTIATE_TEST_SUITE_P(Directions, FocusTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// Press in the window, switch to another program, release out there, come back and click: the
+// click is a press like any other.
+TEST_F(OtherProgramTest, ClickAfterReleasingWhileAwayCounts) {
+  auto saw = [&](std::size_t mark, auto match) {
+    return WaitFor([&] { return Saw(mark, match); });
+  };
+  auto is = [](Uint32 type) { return [type](const SDL_Event& e) { return e.type == type; }; };
+  auto window_is = [](Uint8 which) {
+    return [which](const SDL_Event& e) { return IsWindowEvent(e, which); };
+  };
+  auto mark = Mark();
+  ASSERT_TRUE(Xdo("mousedown 1"));
+  ASSERT_TRUE(saw(mark, is(SDL_MOUSEBUTTONDOWN)));
+  mark = Mark();
+  x_.Focus(other_);
+  ASSERT_TRUE(saw(mark, window_is(SDL_WINDOWEVENT_FOCUS_LOST)));
+  ASSERT_TRUE(Xdo("mousemove " + At(-100, -100) + " mouseup 1"));
+  SDL_Delay(100);
+  mark = Mark();
+  x_.Focus(xwindow_);
+  ASSERT_TRUE(saw(mark, window_is(SDL_WINDOWEVENT_FOCUS_GAINED)));
+  window_->PumpEvents();
+  EXPECT_EQ(window_->LeftPresses(), 0);
+  // The motion after the click shows that the click has arrived.
+  ASSERT_TRUE(Xdo("mousemove " + At(300, 300) + " click 1"));
+  ASSERT_TRUE(PlacePointer(310, 300));
+  EXPECT_EQ(window_->LeftPresses(), 1);
+}
