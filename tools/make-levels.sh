@@ -8,20 +8,30 @@ build=${1:-build/levels}
 cmake --build "$build" --target skerrilan-level >/dev/null
 tool=$build/tools/skerrilan-level
 mkdir -p docs/levels
-table=$(mktemp)
-trap 'rm -f "$table"' EXIT
-echo "| Level | Lines | Factors | Obstacles | Par |" >"$table"
-echo "|---|---|---|---|---|" >>"$table"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+echo "| Level | Lines | Factors | Obstacles | Par | Fair par |"
+echo "|---|---|---|---|---|---|"
 for src in $(ls res/lvl/*.txt | sort -t/ -k3 -n); do
   n=$(basename "$src" .txt)
   "$tool" compile "$src" -o "res/lvl/$n.lvl"
-  report=$("$tool" solve "res/lvl/$n.lvl" -o "res/lvl/$n.solution")
-  echo "$report" >&2
-  par=$(sed -n 's/.*: par \([0-9]*\) .*/\1/p' <<<"$report")
+  exact=$("$tool" solve "res/lvl/$n.lvl" -o "$work/exact")
+  par=$(sed -n 's/.*: par \([0-9]*\) .*/\1/p' <<<"$exact")
+  # The fair solution never slips through a wall between the game's samples; it is the one
+  # shipped when it is just as short.
+  if fair=$("$tool" solve "res/lvl/$n.lvl" --fair -o "$work/fair" 2>/dev/null); then
+    fair_par=$(sed -n 's/.*: par \([0-9]*\) .*/\1/p' <<<"$fair")
+  else
+    fair_par=none
+  fi
+  if [ "$fair_par" = "$par" ]; then
+    cp "$work/fair" "res/lvl/$n.solution"
+  else
+    cp "$work/exact" "res/lvl/$n.solution"
+  fi
   "$tool" render "res/lvl/$n.lvl" --solution "res/lvl/$n.solution" -o "docs/levels/$n.png"
   lines=$(grep -c '^start' "$src" || true)
   obstacles=$(grep -c '^obstacle' "$src" || true)
-  factors=$(awk '/^start/ {printf "%s(%s, %s)", sep, $4, $5; sep=", "}' "$src")
-  echo "| $n | $lines | $factors | $obstacles | $par |" >>"$table"
+  factors=$(awk '/^start/ {printf "%s(%s, %s)", sep, $4, $5; sep=" "}' "$src")
+  echo "| $n | $lines | $factors | $obstacles | $par | $fair_par |"
 done
-cat "$table"

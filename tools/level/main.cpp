@@ -31,11 +31,11 @@ Commands:
                                  the text gives the same bytes back
   render IN -o OUT.png [--solution SCRIPT] [--end-image PNG]
                                  draw the level as the game does, with a solution played in
-  solve IN [-o SCRIPT] [--grid N] [--max-commits N] [--max-states N] [--exact]
+  solve IN [-o SCRIPT] [--grid N] [--max-commits N] [--max-states N] [--fair]
                                  find the fewest commits (the par) and write them as an
                                  input script; also reports any single-commit solution.
-                                 With --exact segments may slip through obstacles between
-                                 the game's samples (steep or vertical moves)
+                                 With --fair no segment may cross an obstacle between the
+                                 game's samples, as steep and vertical moves can in the game
   --help                         show this text
 
 IN may be a level file or, when its name ends in .txt, a text source.
@@ -57,7 +57,7 @@ struct Args {
   std::optional<std::string> Out, Solution, EndImage;
   std::optional<int> Grid, MaxCommits;
   std::optional<long long> MaxStates;
-  bool Exact = false;
+  bool Fair = false;
 };
 
 // Parses what follows the command; every option takes one value.
@@ -65,8 +65,8 @@ bool ParseArgs(int argc, char** argv, const std::vector<std::string_view>& allow
                std::string* problem) {
   for (int i = 2; i < argc; ++i) {
     const std::string_view a = argv[i];
-    if (a == "--exact" && std::find(allowed.begin(), allowed.end(), a) != allowed.end()) {
-      args->Exact = true;
+    if (a == "--fair" && std::find(allowed.begin(), allowed.end(), a) != allowed.end()) {
+      args->Fair = true;
       continue;
     }
     if (a.size() > 1 && a[0] == '-') {
@@ -211,7 +211,7 @@ int Solve(const Args& args) {
   if (args.Grid) options.Grid = *args.Grid;
   if (args.MaxCommits) options.MaxCommits = *args.MaxCommits;
   if (args.MaxStates) options.MaxStates = *args.MaxStates;
-  options.Fair = !args.Exact;
+  options.Fair = args.Fair;
   const auto sol = solver::Solve(*level, options);
   if (!sol.Found) return Fail(in + ": " + sol.Why);
   const auto singles = solver::OneCommitSolutions(*level);
@@ -263,7 +263,7 @@ int main(int argc, char** argv) {
     return Render(args);
   }
   if (cmd == "solve") {
-    if (!ParseArgs(argc, argv, {"-o", "--grid", "--max-commits", "--max-states", "--exact"}, &args,
+    if (!ParseArgs(argc, argv, {"-o", "--grid", "--max-commits", "--max-states", "--fair"}, &args,
                    &problem)) {
       return Usage(problem);
     }

@@ -42,8 +42,8 @@ struct SolveOptions {
   int MaxCommits = 12;  // deepest search
   std::int64_t MaxStates = 4'000'000;
   // Also refuse segments that cross an obstacle between the game's samples (steep and vertical
-  // ones). The solutions stay valid for the game; only its loopholes are left out.
-  bool Fair = true;
+  // ones slip through walls in the game). The solutions stay valid; only the loophole goes.
+  bool Fair = false;
 };
 
 struct Solution {

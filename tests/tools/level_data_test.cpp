@@ -1,0 +1,153 @@
+// The text format and the level file codec: every level file must survive dump and compile
+// byte for byte, and bad input must be refused with the file and line named.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/level/level_data.h"
+
+namespace {
+
+std::vector<std::uint8_t> Bytes(const std::vector<std::int32_t>& values,
+                                const std::vector<std::uint8_t>& extra = {}) {
+  std::vector<std::uint8_t> out;
+  for (auto v : values) {
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int s = 0; s < 32; s += 8) out.push_back(static_cast<std::uint8_t>(u >> s));
+  }
+  out.insert(out.end(), extra.begin(), extra.end());
+  return out;
+}
+
+struct RoundTripCase {
+  const char* name;
+  std::vector<std::uint8_t> bytes;
+};
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(RoundTrip, DumpThenCompileGivesTheSameBytes) {
+  const auto& bytes = GetParam().bytes;
+  levels::Error e;
+  const auto level = levels::DecodeLevel(bytes, "in.lvl", &e);
+  ASSERT_TRUE(level) << e.Message;
+  const std::string text = levels::FormatLevelText(*level);
+  const auto again = levels::ParseLevelText(text, "in.txt", &e);
+  ASSERT_TRUE(again) << e.Message << "\n" << text;
+  EXPECT_EQ(levels::EncodeLevel(*again), bytes) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, RoundTrip,
+    ::testing::Values(
+        RoundTripCase{"Plain", Bytes({1, 1, 1, 0, 0, 0, 100, 100, 1, 1, 200, 200, 5, 6, 7, 8})},
+        RoundTripCase{"Empty", Bytes({0, 0, 0, 0, 0, 0})},
+        // A negative count reads no records: the ends follow the header directly.
+        RoundTripCase{"NegativeStartCount", Bytes({-3, 1, 0, 0, 0, 0, 200, 200})},
+        RoundTripCase{"AllCountsNegative", Bytes({INT32_MIN, -1, -7, -2, -9, INT32_MIN})},
+        RoundTripCase{"InertCounts", Bytes({1, 0, 0, 4, 2000000000, 1, 50, 60, -1, 2})},
+        RoundTripCase{"ExtremeValues", Bytes({1, 1, 1, 0, 0, 0, INT32_MIN, INT32_MAX, 0, -2, -640,
+                                              99999, INT32_MAX, 0, -5, INT32_MIN})},
+        RoundTripCase{"TrailingBytes", Bytes({0, 1, 0, 0, 0, 0, 3, 4},
+                                             {0x00, 0xff, 0x10, 0x7f, 1,  2,  3,  4,  5,  6,   7,
+                                              8,    9,    10,   11,   12, 13, 14, 15, 16, 0xab})},
+        RoundTripCase{"OneTrailingByte", Bytes({0, 0, 0, 0, 0, 0}, {0x2a})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LevelText, CompilesTheLevelOfTheFileFormatExample) {
+  levels::Error e;
+  const auto level = levels::ParseLevelText(
+      "# one line\n\nstart 100 100 1 1   # the pointer starts here\r\nend 200 200\n", "x.txt", &e);
+  ASSERT_TRUE(level) << e.Message;
+  EXPECT_EQ(levels::EncodeLevel(*level), Bytes({1, 1, 0, 0, 0, 0, 100, 100, 1, 1, 200, 200}));
+}
+
+TEST(LevelText, RecordsOfEachKindKeepTheirOrderWhenKindsInterleave) {
+  levels::Error e;
+  const auto level = levels::ParseLevelText(
+      "end 1 2\nstart 3 4 5 6\nobstacle 7 8 9 10\nend 11 12\nstart 13 14 15 16\n", "x.txt", &e);
+  ASSERT_TRUE(level) << e.Message;
+  EXPECT_EQ(levels::EncodeLevel(*level),
+            Bytes({2, 2, 1, 0, 0, 0, 3, 4, 5, 6, 13, 14, 15, 16, 1, 2, 11, 12, 7, 8, 9, 10}));
+}
+
+struct BadText {
+  const char* name;
+  const char* text;
+  const char* where;  // expected "file:line: " prefix
+  const char* says;   // part of the message
+};
+void PrintTo(const BadText& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BadTextIsRefused : public ::testing::TestWithParam<BadText> {};
+
+TEST_P(BadTextIsRefused, WithFileAndLine) {
+  levels::Error e;
+  EXPECT_FALSE(levels::ParseLevelText(GetParam().text, "lvl.txt", &e));
+  EXPECT_EQ(e.Message.rfind(GetParam().where, 0), 0u) << e.Message;
+  EXPECT_NE(e.Message.find(GetParam().says), std::string::npos) << e.Message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, BadTextIsRefused,
+    ::testing::Values(
+        BadText{"UnknownRecord", "start 1 2 1 1\nportal 3 4\n", "lvl.txt:2: ", "unknown record"},
+        BadText{"TooFewNumbers", "# c\nstart 1 2 1\n", "lvl.txt:2: ", "takes 4 numbers, got 3"},
+        BadText{"TooManyNumbers", "end 1 2 3\n", "lvl.txt:1: ", "takes 2 numbers"},
+        BadText{"NotANumber", "\n\nobstacle 1 2 x3 4\n", "lvl.txt:3: ", "not a whole number"},
+        BadText{"Fraction", "end 1.5 2\n", "lvl.txt:1: ", "not a whole number"},
+        BadText{"OutOfRange", "end 2147483648 0\n", "lvl.txt:1: ", "32-bit"},
+        BadText{"FarOutOfRange", "end -99999999999999999999 0\n", "lvl.txt:1: ", "32-bit"},
+        BadText{"BadHex", "trailing 0g\n", "lvl.txt:1: ", "hex"},
+        BadText{"HexTooLong", "trailing 123\n", "lvl.txt:1: ", "hex"},
+        BadText{"EmptyTrailing", "trailing\n", "lvl.txt:1: ", "at least one byte"},
+        BadText{"SecondCounts", "counts 0 0 0 0 0 0\ncounts 0 0 0 0 0 0\n",
+                "lvl.txt:2: ", "line 1"},
+        // The counts line is named, since that is where the disagreement is stated.
+        BadText{"CountsDisagree", "start 1 1 1 1\ncounts 2 0 0 0 0 0\nend 5 5\n",
+                "lvl.txt:2: ", "2 start records but the file has 1"},
+        BadText{"NegativeCountWithRecords", "counts 0 -1 0 0 0 0\nend 5 5\n",
+                "lvl.txt:1: ", "end records"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Truncated {
+  const char* name;
+  std::vector<std::uint8_t> bytes;
+  const char* says;
+};
+void PrintTo(const Truncated& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TruncatedFile : public ::testing::TestWithParam<Truncated> {};
+
+TEST_P(TruncatedFile, IsReportedNotRead) {
+  levels::Error e;
+  EXPECT_FALSE(levels::DecodeLevel(GetParam().bytes, "short.lvl", &e));
+  EXPECT_EQ(e.Message.rfind("short.lvl: truncated", 0), 0u) << e.Message;
+  EXPECT_NE(e.Message.find(GetParam().says), std::string::npos) << e.Message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TruncatedFile,
+    ::testing::Values(
+        Truncated{"NoBytes", {}, "0 bytes"},
+        Truncated{"HalfHeader", {1, 0, 0, 0, 1, 0, 0, 0, 0, 0}, "10 bytes"},
+        Truncated{"RecordCutShort", Bytes({1, 1, 0, 0, 0, 0, 100, 100, 1, 1, 200}),
+                  "need 48 bytes, the file has 44"},
+        // A huge count must be refused from the file size, never by allocating for it.
+        Truncated{"HugeCount", Bytes({2000000000, 0, 0, 0, 0, 0, 1, 2, 3, 4}),
+                  "need 32000000024 bytes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

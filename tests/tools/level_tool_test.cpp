@@ -1,0 +1,190 @@
+// skerrilan-level as a level maker runs it: real files in a scratch directory, exit status and
+// messages checked.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "game/model.h"
+#include "platform/image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int Status = -1;
+  std::string Out, Err;
+};
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class LevelTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "skerrilan-tool-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  ToolRun Tool(const std::vector<std::string>& args) {
+    std::string cmd = std::string("'") + SKERRILAN_LEVEL_TOOL + "'";
+    for (const auto& a : args) cmd += " '" + a + "'";
+    cmd += " >'" + (dir_ / "out").string() + "' 2>'" + (dir_ / "err").string() + "'";
+    const int raw = std::system(cmd.c_str());
+    ToolRun r;
+    r.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.Out = ReadText(dir_ / "out");
+    r.Err = ReadText(dir_ / "err");
+    return r;
+  }
+  std::string P(const std::string& name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+};
+
+TEST_F(LevelTool, CompileThenDumpThenCompileKeepsEveryByte) {
+  // Inert counts and trailing bytes that no plain level has.
+  WriteText(P("a.txt"),
+            "counts 1 1 -4 2 0 7\nstart 100 100 1 -1\nend 200 200\ntrailing 00 ff 10\n");
+  ASSERT_EQ(Tool({"compile", P("a.txt"), "-o", P("a.lvl")}).Status, 0);
+  const ToolRun dump = Tool({"dump", P("a.lvl")});
+  ASSERT_EQ(dump.Status, 0) << dump.Err;
+  WriteText(P("b.txt"), dump.Out);
+  ASSERT_EQ(Tool({"compile", P("b.txt"), "-o", P("b.lvl")}).Status, 0);
+  EXPECT_EQ(ReadText(P("b.lvl")), ReadText(P("a.lvl")));
+  EXPECT_EQ(ReadText(P("a.lvl")).size(), 24u + 16 + 8 + 3);
+}
+
+struct BadUse {
+  const char* name;
+  std::vector<std::string> args;  // "@" is replaced by the scratch directory
+  int status;
+  const char* err;  // part of stderr
+};
+void PrintTo(const BadUse& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LevelToolErrors : public LevelTool, public ::testing::WithParamInterface<BadUse> {};
+
+TEST_P(LevelToolErrors, ExitWithTheRightStatusAndSayWhy) {
+  WriteText(P("bad.txt"), "start 1 1 1 1\n\nend 5\n");
+  WriteText(P("good.txt"), "start 100 100 1 1\nend 400 400\n");
+  WriteText(P("short.lvl"),
+            std::string("\x01\0\0\0\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x10", 25));
+  WriteText(P("bad.solution"), "move 400 400\nhop\n");
+  std::vector<std::string> args;
+  for (auto a : GetParam().args) {
+    if (a.rfind("@", 0) == 0) a = P(a.substr(1));
+    args.push_back(a);
+  }
+  const ToolRun r = Tool(args);
+  EXPECT_EQ(r.Status, GetParam().status) << r.Err;
+  std::string want = GetParam().err;
+  if (want.rfind("@", 0) == 0) want = P(want.substr(1));
+  EXPECT_NE(r.Err.find(want), std::string::npos) << r.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LevelToolErrors,
+    ::testing::Values(
+        BadUse{"NoCommand", {}, 2, "no command"},
+        BadUse{"UnknownCommand", {"bake"}, 2, "unknown command 'bake'"},
+        BadUse{"CompileWithoutOutput", {"compile", "@good.txt"}, 2, "needs -o"},
+        BadUse{"UnknownOption", {"dump", "@good.txt", "--fast"}, 2, "unknown option '--fast'"},
+        BadUse{"OptionWithoutValue", {"render", "@good.txt", "-o"}, 2, "needs a value"},
+        BadUse{"BadNumber", {"solve", "@good.txt", "--grid", "x"}, 2, "--grid"},
+        BadUse{"BadSource", {"compile", "@bad.txt", "-o", "@x.lvl"}, 1, "@bad.txt:3: end takes 2"},
+        BadUse{"MissingInput", {"dump", "@none.lvl"}, 1, "@none.lvl: cannot open"},
+        BadUse{"TruncatedLevel", {"dump", "@short.lvl"}, 1, "@short.lvl: truncated"},
+        BadUse{"BadSolutionScript",
+               {"render", "@good.txt", "--solution", "@bad.solution", "-o", "@x.png"},
+               1,
+               "@bad.solution:2: unknown frame"},
+        BadUse{"MissingSolveInput", {"solve", "@none.txt"}, 1, "@none.txt: cannot open"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LevelTool, FailedCompileLeavesTheOldFileAlone) {
+  WriteText(P("out.lvl"), "old");
+  WriteText(P("bad.txt"), "start 1 2 3\n");
+  EXPECT_EQ(Tool({"compile", P("bad.txt"), "-o", P("out.lvl")}).Status, 1);
+  EXPECT_EQ(ReadText(P("out.lvl")), "old");
+}
+
+TEST_F(LevelTool, HelpListsTheCommands) {
+  const ToolRun r = Tool({"--help"});
+  EXPECT_EQ(r.Status, 0);
+  for (const char* word : {"compile", "dump", "render", "solve"}) {
+    EXPECT_NE(r.Out.find(word), std::string::npos) << word;
+  }
+}
+
+TEST_F(LevelTool, SolveWritesAScriptThatRenderPlaysIn) {
+  WriteText(P("wall.txt"), "start 120 320 1 1\nend 520 320\nobstacle 300 120 40 400\n");
+  const ToolRun solve = Tool({"solve", P("wall.txt"), "-o", P("wall.solution")});
+  ASSERT_EQ(solve.Status, 0) << solve.Err;
+  EXPECT_NE(solve.Out.find("par 2"), std::string::npos) << solve.Out;
+  const ToolRun render =
+      Tool({"render", P("wall.txt"), "--solution", P("wall.solution"), "-o", P("wall.png")});
+  ASSERT_EQ(render.Status, 0) << render.Err;
+
+  std::string error;
+  const auto image = platform::LoadImage(P("wall.png"), false, &error);
+  ASSERT_TRUE(image) << error;
+  ASSERT_EQ(image->Width, 640);
+  ASSERT_EQ(image->Height, 640);
+  auto at = [&](int x, int y) { return image->Pixels[y * 640 + x] & 0xFFFFFF; };
+  EXPECT_EQ(at(5, 5), 0xFFFFFFu);      // background
+  EXPECT_EQ(at(320, 300), 0x404040u);  // the wall
+  // The end is reached: its marker is green somewhere around it.
+  bool green = false;
+  for (int y = 308; y <= 332; ++y) {
+    for (int x = 508; x <= 532; ++x) green = green || at(x, y) == 0x00FF00u;
+  }
+  EXPECT_TRUE(green);
+  // The committed path goes over the wall, so some dark grey lies above it.
+  bool path_above = false;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 250; x < 390; ++x) path_above = path_above || at(x, y) == 0x404040u;
+  }
+  EXPECT_TRUE(path_above);
+}
+
+TEST_F(LevelTool, RenderRefusesASolutionThatDoesNotPlay) {
+  WriteText(P("wall.txt"), "start 120 320 1 1\nend 520 320\nobstacle 300 120 40 400\n");
+  WriteText(P("wrong.solution"), "move 520 320\nclick\n");
+  const ToolRun r =
+      Tool({"render", P("wall.txt"), "--solution", P("wrong.solution"), "-o", P("x.png")});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("line 2: click ignored, a segment is blocked"), std::string::npos) << r.Err;
+  EXPECT_FALSE(fs::exists(P("x.png")));
+}
+
+TEST_F(LevelTool, SolveSaysWhenThereIsNoSolution) {
+  WriteText(P("none.txt"), "start 320 320 1 1\n");
+  const ToolRun r = Tool({"solve", P("none.txt")});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find(P("none.txt") + ": no solution"), std::string::npos) << r.Err;
+}
+
+}  // namespace

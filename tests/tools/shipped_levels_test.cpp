@@ -1,0 +1,171 @@
+// The levels that ship: built from their sources, each beyond a single click, and all of them
+// played from level 1 to the closing screen through the game's own loader and rules.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "game/files.h"
+#include "game/model.h"
+#include "game/rules.h"
+#include "platform/scripted_input.h"
+#include "tools/level/level_data.h"
+#include "tools/solver/script.h"
+#include "tools/solver/solver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kLevelDir = fs::path(SKERRILAN_SOURCE_DIR) / "res" / "lvl";
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Level numbers that have a file, in order.
+std::vector<int> ShippedNumbers() {
+  std::vector<int> numbers;
+  for (const auto& entry : fs::directory_iterator(kLevelDir)) {
+    if (entry.path().extension() == ".lvl") numbers.push_back(std::stoi(entry.path().stem()));
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+levels::LevelData Decoded(int n) {
+  levels::Error e;
+  const auto path = (kLevelDir / (std::to_string(n) + ".lvl")).string();
+  auto bytes = levels::ReadFileBytes(path, &e);
+  EXPECT_TRUE(bytes) << e.Message;
+  auto level = bytes ? levels::DecodeLevel(*bytes, path, &e) : std::nullopt;
+  EXPECT_TRUE(level) << e.Message;
+  return level.value_or(levels::LevelData{});
+}
+
+std::vector<solver::Frame> Solution(int n) {
+  const auto path = kLevelDir / (std::to_string(n) + ".solution");
+  std::string error;
+  auto frames = solver::ParseScript(ReadText(path), path.string(), &error);
+  EXPECT_TRUE(frames) << error;
+  return frames.value_or(std::vector<solver::Frame>{});
+}
+
+TEST(ShippedLevels, AreNumberedFromOneWithoutGaps) {
+  const auto numbers = ShippedNumbers();
+  ASSERT_GE(numbers.size(), 15u);
+  for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], int(i) + 1);
+}
+
+TEST(ShippedLevels, EachFileIsWhatItsSourceCompilesTo) {
+  for (int n : ShippedNumbers()) {
+    SCOPED_TRACE("level " + std::to_string(n));
+    const auto src = kLevelDir / (std::to_string(n) + ".txt");
+    levels::Error e;
+    const auto level = levels::ParseLevelText(ReadText(src), src.string(), &e);
+    ASSERT_TRUE(level) << e.Message;
+    const std::string shipped = ReadText(kLevelDir / (std::to_string(n) + ".lvl"));
+    const auto compiled = levels::EncodeLevel(*level);
+    EXPECT_EQ(std::string(compiled.begin(), compiled.end()), shipped);
+  }
+}
+
+TEST(ShippedLevels, NoneAfterTheFirstFallsToOneCommit) {
+  for (int n : ShippedNumbers()) {
+    if (n == 1) continue;
+    const auto singles = solver::OneCommitSolutions(Decoded(n));
+    EXPECT_TRUE(singles.empty()) << "level " << n << " is completed by one commit at ("
+                                 << singles[0].X << ", " << singles[0].Y << ")";
+  }
+  game::ResetState();
+}
+
+// The player's run: a fresh directory with the shipped levels and no progress file, the game's
+// loader placing the pointer on each level's first start, and every frame of the solutions
+// going through UpdateGame with scripted input.
+class PlayThrough : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_dir_ = fs::current_path();
+    std::string tmpl = (fs::temp_directory_path() / "skerrilan-play-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    fs::create_directories(dir_ / "res" / "lvl");
+    for (int n : ShippedNumbers()) {
+      const auto name = std::to_string(n) + ".lvl";
+      fs::copy_file(kLevelDir / name, dir_ / "res" / "lvl" / name);
+    }
+    fs::current_path(dir_);
+    game::ResetState();
+    input_.KeepCalls(false);
+    game::InputSource = &input_;
+  }
+  void TearDown() override {
+    game::ResetState();
+    fs::current_path(old_dir_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  void Frame(int dx, int dy, int presses) {
+    input_.Queue({dx, dy, presses, 0, false});
+    game::UpdateGame();
+  }
+
+  platform::ScriptedInput input_;
+  fs::path old_dir_, dir_;
+};
+
+TEST_F(PlayThrough, EverySolutionCompletesItsLevelAndTheLastEndsTheGame) {
+  const auto numbers = ShippedNumbers();
+  ASSERT_FALSE(numbers.empty());
+  game::LoadProgress();
+  ASSERT_EQ(game::Level, 1);
+  game::LoadLevel(game::Level);
+
+  for (int n : numbers) {
+    SCOPED_TRACE("level " + std::to_string(n));
+    ASSERT_EQ(game::Level, n);
+    ASSERT_EQ(game::Finished, 0);
+    const auto frames = Solution(n);
+    ASSERT_FALSE(frames.empty());
+    int commits = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const auto& f = frames[i];
+      ASSERT_EQ(game::Level, n) << "the level ended before line " << f.Line;
+      if (f.What == solver::Frame::Kind::kMove) {
+        ASSERT_TRUE(f.X >= 0 && f.X < 640 && f.Y >= 0 && f.Y < 640)
+            << "line " << f.Line << " leaves the window";
+        Frame(f.X - input_.PointerX(), f.Y - input_.PointerY(), 0);
+      } else {
+        const std::size_t before = game::DoneLines ? game::DoneLines->size() : 0;
+        Frame(0, 0, 1);
+        if (i + 1 < frames.size()) {
+          ASSERT_GT(game::DoneLines->size(), before)
+              << "click on line " << f.Line << " committed nothing";
+          ++commits;
+        }
+      }
+    }
+    EXPECT_GE(commits, n == 1 ? 1 : 2);
+    if (n != numbers.back()) {
+      EXPECT_EQ(game::Level, n + 1) << "the last click did not advance";
+      std::ifstream progress("progress", std::ios::binary);
+      char b[4] = {};
+      progress.read(b, 4);
+      EXPECT_EQ(b[0], static_cast<char>(n + 1));
+    }
+  }
+  EXPECT_EQ(game::Finished, 1);
+  EXPECT_EQ(game::Level, 1);
+  EXPECT_EQ(ReadText("progress"), std::string("\x01\x00\x00\x00", 4));
+}
+
+}  // namespace
