@@ -58,12 +58,14 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, std::string* e
   // On X11 the left button is read from the server's own events. SDL 2.26 keeps a button held
   // when it is released outside the window after a switch to another program, and then drops
   // the next press in the window: that click would be lost.
+#if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(self->window_, &info) && info.subsystem == SDL_SYSWM_X11) {
     self->x11_buttons_ = true;
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }
+#endif
   SDL_ShowWindow(self->window_);
   self->Reshow();
 
@@ -160,14 +162,14 @@ void SdlWindow::WaitEvents(int timeout_ms) {
 
 int SdlWindow::MotionX() {
   PumpEvents();
-  int motion = pointer_x_ - reference_x_;
+  const int motion = PointerMotion(pointer_x_, reference_x_);
   reference_x_ = pointer_x_;
   return motion;
 }
 
 int SdlWindow::MotionY() {
   PumpEvents();
-  int motion = pointer_y_ - reference_y_;
+  const int motion = PointerMotion(pointer_y_, reference_y_);
   reference_y_ = pointer_y_;
   return motion;
 }
