@@ -93,6 +93,7 @@ TEST_P(LevelToolErrors, ExitWithTheRightStatusAndSayWhy) {
   WriteText(P("short.lvl"),
             std::string("\x01\0\0\0\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x10", 25));
   WriteText(P("bad.solution"), "move 400 400\nhop\n");
+  fs::create_directory(P("folder.lvl"));
   std::vector<std::string> args;
   for (auto a : GetParam().args) {
     if (a.rfind("@", 0) == 0) a = P(a.substr(1));
@@ -116,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadUse{"BadNumber", {"solve", "@good.txt", "--grid", "x"}, 2, "--grid"},
         BadUse{"BadSource", {"compile", "@bad.txt", "-o", "@x.lvl"}, 1, "@bad.txt:3: end takes 2"},
         BadUse{"MissingInput", {"dump", "@none.lvl"}, 1, "@none.lvl: cannot open"},
+        BadUse{"InputIsADirectory", {"dump", "@folder.lvl"}, 1, "@folder.lvl: not a regular file"},
         BadUse{"TruncatedLevel", {"dump", "@short.lvl"}, 1, "@short.lvl: truncated"},
         BadUse{"BadSolutionScript",
                {"render", "@good.txt", "--solution", "@bad.solution", "-o", "@x.png"},
