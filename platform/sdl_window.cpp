@@ -36,6 +36,15 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, std::string* e
     if (error) *error = std::string("cannot start SDL video: ") + SDL_GetError();
     return nullptr;
   }
+  // With no display to reach SDL falls back to a driver that shows nothing; the game would then
+  // run unseen and beyond the player's reach. Only take it when asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+      !SDL_getenv("SDL_VIDEODRIVER")) {
+    SDL_QuitSubSystem(kSubsystems);
+    if (error) *error = "no display to show the window on (is DISPLAY set?)";
+    return nullptr;
+  }
   std::unique_ptr<SdlWindow> self(new SdlWindow);
   self->width_ = width;
   self->height_ = height;

@@ -1,6 +1,7 @@
 // The game window and its polled input under a real X server, driven by xdotool.
 
 #include <csignal>
+#include <cstdlib>
 #include <ostream>
 
 #include "window_fixture.h"
@@ -24,6 +25,16 @@ class WindowTest : public ::testing::Test, protected xtest::WindowFixture {
     CloseWindow();
   }
 };
+
+TEST(WindowOpen, WithoutADisplayGivesTheReason) {
+  const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  unsetenv("DISPLAY");
+  std::string error;
+  auto window = platform::SdlWindow::Open(640, 640, &error);
+  setenv("DISPLAY", display.c_str(), 1);
+  EXPECT_EQ(window, nullptr);
+  EXPECT_NE(error, "");
+}
 
 TEST_F(WindowTest, ClientAreaIsFixedCentredAndCaptioned) {
   EXPECT_EQ(area_.width, 640);
