@@ -1,5 +1,7 @@
 #pragma once
 
+#include <climits>
+
 // The polled input the rules and the frame loop read. The SDL window implements it; tests script
 // it. Every query first dispatches pending window events and consumes what it reports.
 namespace platform {
@@ -24,5 +26,14 @@ class Input {
 };
 
 inline constexpr int kKeyEscape = 27;
+
+// Levels may place the pointer anywhere an int reaches, so motion from there saturates rather
+// than overflows.
+inline int SaturatedInt(long long v) {
+  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
+inline int PointerMotion(int to, int from) {
+  return SaturatedInt(static_cast<long long>(to) - from);
+}
 
 }  // namespace platform

@@ -32,8 +32,8 @@ class ScriptedInput final : public Input {
 
   // Immediate events, as if they happened right now.
   void MovePointer(int dx, int dy) {
-    x_ += dx;
-    y_ += dy;
+    x_ = SaturatedInt(static_cast<long long>(x_) + dx);
+    y_ = SaturatedInt(static_cast<long long>(y_) + dy);
   }
   void Press(int n = 1) { presses_ += n; }
   void HitEscape(int n = 1) { escapes_ += n; }
@@ -58,13 +58,13 @@ class ScriptedInput final : public Input {
       escapes_ += s.escapes;
       close_ = close_ || s.close;
     }
-    const int d = x_ - ref_x_;
+    const int d = PointerMotion(x_, ref_x_);
     ref_x_ = x_;
     return d;
   }
   int MotionY() override {
     Log("MotionY");
-    const int d = y_ - ref_y_;
+    const int d = PointerMotion(y_, ref_y_);
     ref_y_ = y_;
     return d;
   }
