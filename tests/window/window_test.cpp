@@ -1,5 +1,6 @@
 // The game window and its polled input under a real X server, driven by xdotool.
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <ostream>
@@ -195,7 +196,11 @@ TEST_P(WarpTest, FirstSampleAfterTheWarpIsZero) {
 INSTANTIATE_TEST_SUITE_P(Targets, WarpTest,
                          ::testing::Values(WarpCase{"inside", 100, 120, 100, 120, 107, 116, 7, -4},
                                            // Leaving clamps SDL's position to the edge.
-                                           WarpCase{"outside", -30, 700, 0, 639, 10, 10, 40, -690}),
+                                           WarpCase{"outside", -30, 700, 0, 639, 10, 10, 40, -690},
+                                           // A level can put its first start near INT_MIN; the
+                                           // motion from there saturates instead of wrapping.
+                                           WarpCase{"farOutside", INT_MIN + 5, 700, 0, 639, 10, 10,
+                                                    INT_MAX, -690}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct FocusCase {
