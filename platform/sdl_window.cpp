@@ -189,7 +189,9 @@ int SdlWindow::LeftPresses() {
 }
 
 void SdlWindow::MoveMouse(int x, int y) {
-  SDL_WarpMouseInWindow(window_, x, y);
+  // X carries window coordinates in 16 bits: a far-off target would wrap round to some point
+  // inside the window, where clamped it goes to the screen's edge as far as it can.
+  SDL_WarpMouseInWindow(window_, std::clamp(x, -32768, 32767), std::clamp(y, -32768, 32767));
   // The warp syncs with the X server, so the motion it caused and any motion queued before it
   // already wait in Xlib. Take them in now and then record the target: the warp's own event only
   // confirms it, but an older one, or the clamped motion of a warp out of the window, would
