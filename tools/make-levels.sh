@@ -15,11 +15,11 @@ echo "|---|---|---|---|---|---|"
 for src in $(ls res/lvl/*.txt | sort -t/ -k3 -n); do
   n=$(basename "$src" .txt)
   "$tool" compile "$src" -o "res/lvl/$n.lvl"
-  exact=$("$tool" solve "res/lvl/$n.lvl" -o "$work/exact")
+  exact=$("$tool" solve "res/lvl/$n.lvl" --grid 20 -o "$work/exact")
   par=$(sed -n 's/.*: par \([0-9]*\) .*/\1/p' <<<"$exact")
   # The fair solution never slips through a wall between the game's samples; it is the one
   # shipped when it is just as short.
-  if fair=$("$tool" solve "res/lvl/$n.lvl" --fair -o "$work/fair" 2>/dev/null); then
+  if fair=$("$tool" solve "res/lvl/$n.lvl" --grid 20 --fair -o "$work/fair" 2>/dev/null); then
     fair_par=$(sed -n 's/.*: par \([0-9]*\) .*/\1/p' <<<"$fair")
   else
     fair_par=none

@@ -225,7 +225,8 @@ Solution Solve(const levels::LevelData& level, const SolveOptions& options) {
   };
   const int grid = std::max(options.Grid, 4);
   std::vector<int> grid_values;
-  for (int g = grid / 2; g < kWindow; g += grid) grid_values.push_back(g);
+  // Multiples of the spacing, so a finer grid holds every point of a coarser one.
+  for (int g = 0; g < kWindow; g += grid) grid_values.push_back(g);
   for (int gx : grid_values) {
     for (int gy : grid_values) add(gx, gy);
   }
@@ -261,6 +262,9 @@ Solution Solve(const levels::LevelData& level, const SolveOptions& options) {
           add(x, y);
           targets.push_back({l, x, y});
         }
+        // A straight vertical move is tested at its free end only, so it can drop onto an end
+        // through a wall: the end's column is worth stopping in.
+        for (int gy : grid_values) add(x, gy);
       }
     }
     if (ln.FX != 0 && ln.FY != 0) {
