@@ -17,16 +17,13 @@ for src in $(ls res/lvl/*.txt | sort -t/ -k3 -n); do
   "$tool" compile "$src" -o "res/lvl/$n.lvl"
   exact=$("$tool" solve "res/lvl/$n.lvl" --grid 20 -o "$work/exact")
   par=$(sed -n 's/.*: par \([0-9]*\) .*/\1/p' <<<"$exact")
-  # The fair solution never slips through a wall between the game's samples; it is the one
-  # shipped when it is just as short.
+  # The fair solution never slips through a wall between the game's samples, so it shows the
+  # level as it is meant to be played; it is shipped whenever there is one.
   if fair=$("$tool" solve "res/lvl/$n.lvl" --grid 20 --fair -o "$work/fair" 2>/dev/null); then
     fair_par=$(sed -n 's/.*: par \([0-9]*\) .*/\1/p' <<<"$fair")
-  else
-    fair_par=none
-  fi
-  if [ "$fair_par" = "$par" ]; then
     cp "$work/fair" "res/lvl/$n.solution"
   else
+    fair_par=none
     cp "$work/exact" "res/lvl/$n.solution"
   fi
   "$tool" render "res/lvl/$n.lvl" --solution "res/lvl/$n.solution" -o "docs/levels/$n.png"
