@@ -1,11 +1,14 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "platform/file_stream.h"
 #include "platform/image.h"
@@ -56,6 +59,32 @@ void OnRead(png_structp png, png_bytep out, png_size_t length) {
   if (std::fread(out, 1, length, d->file) != length) {
     png_error(png, std::ferror(d->file) ? "read error" : "the file ends too early (truncated)");
   }
+}
+
+// libpng takes a chunk's length on trust and allocates that much for some chunks before it reads
+// them, so a few hundred bytes claiming a gigabyte of text cost a gigabyte. A chunk that does not
+// fit in the file is refused here, before libpng sees it. Leaves the file at the first chunk.
+bool ChunksFitTheFile(std::FILE* file, long size, std::string* what) {
+  long at = 8;
+  unsigned char head[8];
+  while (std::fseek(file, at, SEEK_SET) == 0 && std::fread(head, 1, sizeof head, file) == 8) {
+    const unsigned long length = static_cast<unsigned long>(head[0]) << 24 |
+                                 static_cast<unsigned long>(head[1]) << 16 |
+                                 static_cast<unsigned long>(head[2]) << 8 | head[3];
+    const long left = size - at - 12;  // after this chunk's length, type and CRC
+    if (left < 0 || length > static_cast<unsigned long>(left)) {
+      char name[5] = {};
+      for (int i = 0; i < 4; ++i) name[i] = std::isalpha(head[4 + i]) ? char(head[4 + i]) : '?';
+      *what = "the " + std::string(name) + " chunk at byte " + std::to_string(at) + " needs " +
+              std::to_string(length + 4) + " bytes for its data and CRC, but only " +
+              std::to_string(std::max(0L, size - at - 8)) + " follow (truncated)";
+      return false;
+    }
+    if (std::memcmp(head + 4, "IEND", 4) == 0) break;
+    at += 12 + static_cast<long>(length);
+  }
+  std::fseek(file, 8, SEEK_SET);
+  return true;
 }
 
 // Reads the whole image into d->pixels as 8-bit RGBA bytes. False with d->message set on
@@ -114,6 +143,10 @@ std::shared_ptr<Image> LoadImage(const std::string& path, bool mid_handle, std::
   const std::size_t got = std::fread(signature, 1, sizeof signature, d.file);
   if (got != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
     return fail(got == 0 ? "the file is empty" : "not a PNG file (wrong signature)");
+  }
+
+  if (std::string what; !ChunksFitTheFile(d.file, static_cast<long>(st.st_size), &what)) {
+    return fail("not a valid PNG image: " + what);
   }
 
   d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, OnError, OnWarning);
