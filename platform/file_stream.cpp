@@ -1,10 +1,12 @@
 #include "platform/file_stream.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -65,6 +67,29 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
   return true;
 }
 
+// mkstemp's temporaries are the path, a dot and six letters or digits.
+bool IsTemporaryOf(const std::string& name, const std::string& base) {
+  if (name.size() != base.size() + 7 || name.compare(0, base.size(), base) != 0 ||
+      name[base.size()] != '.') {
+    return false;
+  }
+  return std::all_of(name.begin() + base.size() + 1, name.end(),
+                     [](unsigned char c) { return std::isalnum(c); });
+}
+
+// A kill between mkstemp and rename leaves a temporary behind. Each replace that succeeds removes
+// the ones left by earlier replaces, so they never pile up. A replace of the same file running at
+// that moment in another process loses its temporary and reports the failure; the file itself
+// stays whole either way.
+void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (const dirent* e = readdir(d)) {
+    if (IsTemporaryOf(e->d_name, base)) unlinkat(dirfd(d), e->d_name, 0);
+  }
+  closedir(d);
+}
+
 }  // namespace
 
 bool WriteStream::Close(std::string* reason) {
@@ -92,6 +117,7 @@ bool WriteStream::Close(std::string* reason) {
     fsync(dfd);
     close(dfd);
   }
+  RemoveStaleTemporaries(dir, slash == std::string::npos ? path_ : path_.substr(slash + 1));
   return true;
 }
 

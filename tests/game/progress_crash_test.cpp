@@ -1,0 +1,78 @@
+// SaveProgress killed at random moments: "progress" must always hold one of the two numbers being
+// written, in exactly four bytes, and the temporary files a kill can leave must not pile up.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/files.h"
+#include "game/model.h"
+#include "game_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ProgressCrash = game_test::GameDir;
+
+constexpr std::int32_t kOld = 0x01020304;
+constexpr std::int32_t kNew = -7;
+
+std::vector<std::string> TemporaryFiles() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(".")) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("progress.", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+// Saves the two numbers by turns until killed.
+[[noreturn]] void SaveForever() {
+  for (std::int32_t i = 0;; ++i) {
+    game::Level = i % 2 == 0 ? kNew : kOld;
+    game::SaveProgress();
+  }
+}
+
+TEST_F(ProgressCrash, KilledSaverLeavesOldOrNewNumberInFourBytes) {
+  game::Level = kOld;
+  game::SaveProgress();
+  std::mt19937 random(20261215);
+  // Up to 3 ms: a save (write, fsync, rename) takes about a millisecond, so the kills land
+  // anywhere in it, and sometimes before the first save has begun.
+  std::uniform_int_distribution<int> delay_us(0, 3000);
+  constexpr int kKills = 200;
+  int seen_new = 0, most_temporaries = 0;
+  for (int kill_no = 0; kill_no < kKills; ++kill_no) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) SaveForever();
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saver ended by itself, status " << status;
+
+    ASSERT_EQ(fs::file_size("progress"), 4u) << "after kill " << kill_no;
+    game::LoadProgress();
+    ASSERT_TRUE(game::Level == kOld || game::Level == kNew)
+        << "after kill " << kill_no << ": " << game::Level;
+    seen_new += game::Level == kNew ? 1 : 0;
+    most_temporaries = std::max(most_temporaries, static_cast<int>(TemporaryFiles().size()));
+    // The game's own save after a start-up removes what an earlier kill left behind.
+    game::SaveProgress();
+    EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{}) << "after kill " << kill_no;
+  }
+  EXPECT_GT(seen_new, 0) << "no save ever completed before a kill: the test proves nothing";
+  EXPECT_GT(most_temporaries, 0) << "no kill landed inside a save: the test proves nothing";
+}
+
+}  // namespace
