@@ -1,0 +1,62 @@
+// Any bytes as res/lvl/1.lvl: the load either refuses the file or gives a level that a few frames
+// of play and drawing can run on, factors, far free ends and all.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "app/scene.h"
+#include "game/files.h"
+#include "game/model.h"
+#include "game/rules.h"
+#include "platform/canvas.h"
+#include "platform/image.h"
+#include "platform/screen.h"
+#include "platform/scripted_input.h"
+#include "scratch_dir.h"
+
+namespace {
+
+platform::Canvas* canvas = nullptr;
+std::shared_ptr<platform::Image> marker;
+
+// Small and large moves, clicks among them, a double press: enough to commit, block and finish.
+constexpr platform::ScriptStep kScript[] = {
+    {0, 0, 1, 0, false},       {37, -23, 0, 0, false}, {5, 5, 1, 0, false},
+    {-300, 1000, 1, 0, false}, {0, 0, 2, 0, false},    {100000, -100000, 1, 0, false},
+    {1, 1, 1, 0, false},
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::EnterScratchDir(argc, argv);
+  canvas = new platform::Canvas();
+  canvas->SetClearColor(255, 255, 255);
+  canvas->SetLineWidth(2.0f);
+  marker = std::make_shared<platform::Image>();
+  marker->Width = marker->Height = 3;
+  marker->HandleX = marker->HandleY = 1.5f;
+  marker->Pixels.assign(9, 0xFFFFFFFF);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::WriteFile("res/lvl/1.lvl", data, size);
+  platform::ScriptedInput input;
+  input.KeepCalls(false);
+  game::ResetState();
+  game::InputSource = &input;
+  game::EndImage = marker;
+  game::Level = 1;
+  if (game::LoadLevel(1) == game::kLevelLoaded) {
+    platform::NullScreen screen;
+    for (const auto& step : kScript) {
+      input.Queue(step);
+      game::UpdateGame();
+      game::RenderGame(*canvas, screen);
+    }
+  }
+  game::ResetState();
+  return 0;
+}
