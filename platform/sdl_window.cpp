@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -139,6 +140,10 @@ void SdlWindow::HandleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_EXPOSED:
           Reshow();
           break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          // SDL makes a new, empty surface for a new size: the next frame must be uploaded.
+          shown_.clear();
+          break;
       }
       break;
   }
@@ -223,6 +228,10 @@ void SdlWindow::Present(const Canvas& canvas) {
 }
 
 void SdlWindow::Present(const std::uint32_t* pixels) {
+  constexpr std::size_t kCount = std::size_t{Canvas::kWidth} * Canvas::kHeight;
+  // Most frames of a puzzle repeat the one before. Comparing costs a fraction of an upload, and
+  // the surface still holds the frame for any repaint the window system asks for.
+  if (shown_.size() == kCount && std::memcmp(shown_.data(), pixels, kCount * 4) == 0) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
@@ -230,6 +239,8 @@ void SdlWindow::Present(const std::uint32_t* pixels) {
                     SDL_PIXELFORMAT_XRGB8888, pixels, Canvas::kWidth * 4, surface->format->format,
                     surface->pixels, surface->pitch);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  shown_.assign(pixels, pixels + kCount);
+  ++uploads_;
   Reshow();
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/input.h"
 #include "platform/screen.h"
@@ -32,11 +33,15 @@ class SdlWindow final : public Input, public Screen {
   int KeyHits(int key_code) override;
   int CloseRequested() override;
 
+  // A frame identical to the one on show is not uploaded again; exposure repaints it.
   void Present(const Canvas& canvas) override;
-  // Row-major 0x00RRGGBB pixels, Canvas::kWidth per row; the part that fits the window is shown.
+  // Row-major 0x00RRGGBB pixels, Canvas::kWidth * Canvas::kHeight of them; the part that fits
+  // the window is shown.
   void Present(const std::uint32_t* pixels);
   // Shows the last presented frame again without uploading it anew.
   void Reshow();
+  // Frames uploaded so far: presents minus the ones skipped as unchanged.
+  std::uint64_t Uploads() const { return uploads_; }
 
   // Dispatches every pending event.
   void PumpEvents();
@@ -67,6 +72,10 @@ class SdlWindow final : public Input, public Screen {
   int key_hits_[128] = {};
   bool close_requested_ = false;
   bool x11_buttons_ = false;
+
+  // The frame last uploaded, to recognise an unchanged one; empty while the surface holds none.
+  std::vector<std::uint32_t> shown_;
+  std::uint64_t uploads_ = 0;
 };
 
 }  // namespace platform

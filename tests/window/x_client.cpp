@@ -145,6 +145,16 @@ void XClient::Focus(Window window) {
   XSync(display_, False);
 }
 
+void XClient::Unmap(Window window) {
+  XUnmapWindow(display_, window);
+  XSync(display_, False);
+}
+
+void XClient::Map(Window window) {
+  XMapWindow(display_, window);
+  XSync(display_, False);
+}
+
 XClient& SharedXClient() {
   static XClient client;
   return client;

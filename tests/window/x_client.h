@@ -46,6 +46,10 @@ class XClient {
   Window MapCover(Rect area);
   void Destroy(Window window);
   void Focus(Window window);
+  // Takes the window off the screen and puts it back, as a window manager minimises and
+  // restores it.
+  void Unmap(Window window);
+  void Map(Window window);
 
  private:
   Display* display_;
