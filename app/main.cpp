@@ -1,9 +1,14 @@
 // Start-up, the frame loop and the end of the program.
 
+#include <time.h>
+
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/frame_loop.h"
 #include "game/files.h"
@@ -79,6 +84,42 @@ void WaitWithoutTimer(platform::SdlWindow& window) {
   }
 }
 
+// Opt-in for tools/perf-compare: with SKERRILAN_FRAME_LOG=path set, the wall-clock time of each
+// present (ns since the epoch) and whether it uploaded (1) or was skipped as unchanged (0) are
+// written to that file, one line each, when the game ends. Nothing else changes.
+class FrameLog final : public platform::Screen {
+ public:
+  FrameLog(platform::SdlWindow& window, const char* path) : window_(window), path_(path) {
+    presents_.reserve(1 << 16);
+  }
+  void Present(const platform::Canvas& canvas) override {
+    const std::uint64_t uploads = window_.Uploads();
+    window_.Present(canvas);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    presents_.push_back(
+        {std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec, window_.Uploads() != uploads});
+  }
+  void Write() const {
+    std::FILE* out = std::fopen(path_.c_str(), "w");
+    if (!out) {
+      std::fprintf(stderr, "skerrilan: cannot write the frame log %s\n", path_.c_str());
+      return;
+    }
+    for (const auto& p : presents_) std::fprintf(out, "%lld %d\n", (long long)p.ns, p.uploaded);
+    std::fclose(out);
+  }
+
+ private:
+  struct Entry {
+    std::int64_t ns;
+    bool uploaded;
+  };
+  platform::SdlWindow& window_;
+  std::string path_;
+  std::vector<Entry> presents_;
+};
+
 }  // namespace
 
 int main() {
@@ -89,11 +130,18 @@ int main() {
   platform::SetAppTitle("Skerrilan");
   Session s;
   if (const int status = InitGame(s); status != app::kExitOk) return status;
-  return app::FrameLoop(*s.window, *s.window, s.canvas, [&] {
+  std::unique_ptr<FrameLog> log;
+  if (const char* path = std::getenv("SKERRILAN_FRAME_LOG"); path && *path) {
+    log = std::make_unique<FrameLog>(*s.window, path);
+  }
+  platform::Screen& screen = log ? static_cast<platform::Screen&>(*log) : *s.window;
+  const int status = app::FrameLoop(*s.window, screen, s.canvas, [&] {
     if (game::FrameTimer) {
       game::FrameTimer->Wait();
     } else {
       WaitWithoutTimer(*s.window);
     }
   });
+  if (log) log->Write();
+  return status;
 }
