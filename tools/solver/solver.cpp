@@ -297,6 +297,8 @@ Solution Solve(const levels::LevelData& level, const SolveOptions& options) {
   }
   const int n = static_cast<int>(cands.size());
   sol.Candidates = n;
+  // The start itself is a place to commit at only when it lies in the window.
+  const int first_target = inside(p0.X, p0.Y) ? 0 : 1;
   if (n >= 65536) {
     sol.Why = "too many candidate positions; use a coarser grid";
     return sol;
@@ -319,7 +321,7 @@ Solution Solve(const levels::LevelData& level, const SolveOptions& options) {
                                                   std::vector<std::uint64_t>((nn + 63) / 64));
   for (int l = 0; l < nlines; ++l) {
     for (int a = 0; a < n; ++a) {
-      for (int b = 1; b < n; ++b) {
+      for (int b = first_target; b < n; ++b) {
         for (const auto& r : rects) {
           if (Hits(pos[l][a], pos[l][b], r, options.Fair)) {
             const std::size_t bit = static_cast<std::size_t>(a) * n + b;
@@ -354,7 +356,7 @@ Solution Solve(const levels::LevelData& level, const SolveOptions& options) {
       const int a = int(k & 0xFFFF);
       const auto mask = std::uint32_t((k >> 16) & 0xFFFF);
       const int got = int(k >> 32);
-      for (int b = 1; b < n && !goal; ++b) {
+      for (int b = first_target; b < n && !goal; ++b) {
         if (b == a) continue;
         bool stop = false;
         std::uint32_t new_mask = mask;
