@@ -1,7 +1,8 @@
-// SaveProgress killed at random moments: "progress" must always hold one of the two numbers being
-// written, in exactly four bytes, and the temporary files a kill can leave must not pile up.
+// SaveProgress killed at random moments, or failing part-way: "progress" must always hold a number
+// that was saved, in exactly four bytes, and the temporary files a kill can leave must not pile up.
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,6 +74,37 @@ TEST_F(ProgressCrash, KilledSaverLeavesOldOrNewNumberInFourBytes) {
   }
   EXPECT_GT(seen_new, 0) << "no save ever completed before a kill: the test proves nothing";
   EXPECT_GT(most_temporaries, 0) << "no kill landed inside a save: the test proves nothing";
+}
+
+TEST_F(ProgressCrash, WriteFailingPartWayWarnsAndKeepsTheOldNumber) {
+  game::Level = kOld;
+  game::SaveProgress();
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A full disk, which stops root too: no file may grow past 0 bytes.
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_FSIZE, &none);
+    dup2(out[1], 2);
+    game::Level = kNew;
+    game::SaveProgress();
+    _exit(game::Level == kNew ? 0 : 1);
+  }
+  close(out[1]);
+  std::string err;
+  char buffer[256];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) err.append(buffer, n);
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the game carries on";
+  EXPECT_NE(err.find("progress"), std::string::npos) << err;
+  EXPECT_NE(err.find("File too large"), std::string::npos) << "the system's reason: " << err;
+  EXPECT_EQ(StoredProgress(), kOld);
+  EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
 }
 
 }  // namespace
