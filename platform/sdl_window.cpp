@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 #include "platform/app_title.h"
 #include "platform/canvas.h"
@@ -141,8 +142,8 @@ void SdlWindow::HandleEvent(const SDL_Event& event) {
           Reshow();
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-          // SDL makes a new, empty surface for a new size: the next frame must be uploaded.
-          shown_.clear();
+          // SDL makes a new, empty surface for a new size: the next frame must be uploaded whole.
+          surface_stale_ = true;
           break;
       }
       break;
@@ -228,18 +229,49 @@ void SdlWindow::Present(const Canvas& canvas) {
 }
 
 void SdlWindow::Present(const std::uint32_t* pixels) {
-  constexpr std::size_t kCount = std::size_t{Canvas::kWidth} * Canvas::kHeight;
-  // Most frames of a puzzle repeat the one before. Comparing costs a fraction of an upload, and
-  // the surface still holds the frame for any repaint the window system asks for.
-  if (shown_.size() == kCount && std::memcmp(shown_.data(), pixels, kCount * 4) == 0) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
+  const int w = std::min(width_, Canvas::kWidth), h = std::min(height_, Canvas::kHeight);
+  if (surface->format->format != SDL_PIXELFORMAT_XRGB8888 || SDL_MUSTLOCK(surface)) {
+    PresentConverted(surface, pixels, w, h);
+    return;
+  }
+  // Most frames of a puzzle repeat the one before, and a moving line changes a few rows. The
+  // surface holds what is on show (and what any repaint shows again), so compare it row by row,
+  // copy the rows that differ and hand the X server only the runs of changed rows.
+  constexpr int kJoinGap = 8;  // fewer, larger images: a gap this small costs less than a call
+  const std::size_t row_bytes = std::size_t(w) * 4;
+  std::vector<SDL_Rect> runs;
+  for (int y = 0; y < h; ++y) {
+    const std::uint32_t* src = pixels + std::size_t(y) * Canvas::kWidth;
+    auto* dst = static_cast<unsigned char*>(surface->pixels) + std::size_t(y) * surface->pitch;
+    if (!surface_stale_ && std::memcmp(dst, src, row_bytes) == 0) continue;
+    std::memcpy(dst, src, row_bytes);
+    if (!runs.empty() && y - (runs.back().y + runs.back().h) <= kJoinGap) {
+      runs.back().h = y + 1 - runs.back().y;
+    } else {
+      runs.push_back({0, y, w, 1});
+    }
+  }
+  surface_stale_ = false;
+  if (runs.empty()) return;
+  ++uploads_;
+  SDL_UpdateWindowSurfaceRects(window_, runs.data(), static_cast<int>(runs.size()));
+}
+
+// For a surface in another format: keep a copy of the frame to recognise an unchanged one.
+void SdlWindow::PresentConverted(SDL_Surface* surface, const std::uint32_t* pixels, int w, int h) {
+  constexpr std::size_t kCount = std::size_t{Canvas::kWidth} * Canvas::kHeight;
+  if (!surface_stale_ && shown_.size() == kCount &&
+      std::memcmp(shown_.data(), pixels, kCount * 4) == 0) {
+    return;
+  }
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  SDL_ConvertPixels(std::min(width_, Canvas::kWidth), std::min(height_, Canvas::kHeight),
-                    SDL_PIXELFORMAT_XRGB8888, pixels, Canvas::kWidth * 4, surface->format->format,
-                    surface->pixels, surface->pitch);
+  SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_XRGB8888, pixels, Canvas::kWidth * 4,
+                    surface->format->format, surface->pixels, surface->pitch);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   shown_.assign(pixels, pixels + kCount);
+  surface_stale_ = false;
   ++uploads_;
   Reshow();
 }

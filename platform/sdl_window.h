@@ -8,6 +8,7 @@
 #include "platform/input.h"
 #include "platform/screen.h"
 
+struct SDL_Surface;
 struct SDL_Window;
 union SDL_Event;
 
@@ -55,6 +56,7 @@ class SdlWindow final : public Input, public Screen {
   SdlWindow() = default;
   void LeftButton(bool down);
   void ClearFocusState();
+  void PresentConverted(SDL_Surface* surface, const std::uint32_t* pixels, int w, int h);
 
   SDL_Window* window_ = nullptr;
   std::uint32_t window_id_ = 0;
@@ -73,7 +75,9 @@ class SdlWindow final : public Input, public Screen {
   bool close_requested_ = false;
   bool x11_buttons_ = false;
 
-  // The frame last uploaded, to recognise an unchanged one; empty while the surface holds none.
+  // Set while the surface may not hold what is on show (a new surface after a size change).
+  bool surface_stale_ = false;
+  // The frame last uploaded, when the surface's format differs from the canvas's.
   std::vector<std::uint32_t> shown_;
   std::uint64_t uploads_ = 0;
 };

@@ -92,13 +92,23 @@ TEST_P(FrameSkipAfterHiding, SkippedFrameIsRepaintedAndTheNextOneShown) {
 INSTANTIATE_TEST_SUITE_P(Hidings, FrameSkipAfterHiding, ::testing::ValuesIn(kHidings),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FrameSkipTest, OnePixelChangedIsUploaded) {
-  const std::size_t kLast = std::size_t{Canvas::kWidth} * Canvas::kHeight - 1;
+// Changed pixels, by index: alone, in rows far apart, in neighbouring rows and at the edges.
+TEST_F(FrameSkipTest, ChangedPixelsAreUploadedAndShown) {
+  constexpr std::size_t kRow = Canvas::kWidth;
+  constexpr std::size_t kLast = kRow * Canvas::kHeight - 1;
+  const std::vector<std::vector<std::size_t>> changes = {
+      {0},
+      {kLast / 2},
+      {kLast},
+      {0, kLast},
+      {10 * kRow + 5, 13 * kRow + 600},
+      {100 * kRow, 300 * kRow + 320, 301 * kRow + 639, 500 * kRow + 1},
+  };
   Frame frame = Pattern(3);
   ASSERT_EQ(PresentAndShow(frame), 1u);
-  for (std::size_t index : {std::size_t{0}, kLast / 2, kLast}) {
-    SCOPED_TRACE(index);
-    frame[index] ^= 0x010000;
+  for (const auto& change : changes) {
+    SCOPED_TRACE(::testing::PrintToString(change));
+    for (std::size_t index : change) frame[index] ^= 0x010101;
     EXPECT_EQ(PresentAndShow(frame), 1u);
   }
 }
