@@ -84,21 +84,20 @@ void WaitWithoutTimer(platform::SdlWindow& window) {
   }
 }
 
-// Opt-in for tools/perf-compare: with SKERRILAN_FRAME_LOG=path set, the wall-clock time of each
-// present (ns since the epoch) and whether it uploaded (1) or was skipped as unchanged (0) are
-// written to that file, one line each, when the game ends. Nothing else changes.
-class FrameLog final : public platform::Screen {
+// Opt-in for tools/perf-compare and tools/soak: with SKERRILAN_FRAME_LOG=path set, each frame
+// adds the wall-clock time at its end (ns since the epoch) and whether it uploaded a picture (1)
+// or left the one on show (0); the lines are written to that file when the game ends.
+class FrameLog {
  public:
-  FrameLog(platform::SdlWindow& window, const char* path) : window_(window), path_(path) {
-    presents_.reserve(1 << 16);
+  FrameLog(const platform::SdlWindow& window, const char* path) : window_(window), path_(path) {
+    frames_.reserve(1 << 16);
   }
-  void Present(const platform::Canvas& canvas) override {
-    const std::uint64_t uploads = window_.Uploads();
-    window_.Present(canvas);
+  void FrameDone() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    presents_.push_back(
-        {std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec, window_.Uploads() != uploads});
+    const std::uint64_t uploads = window_.Uploads();
+    frames_.push_back({std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec, uploads != uploads_});
+    uploads_ = uploads;
   }
   void Write() const {
     std::FILE* out = std::fopen(path_.c_str(), "w");
@@ -106,7 +105,7 @@ class FrameLog final : public platform::Screen {
       std::fprintf(stderr, "skerrilan: cannot write the frame log %s\n", path_.c_str());
       return;
     }
-    for (const auto& p : presents_) std::fprintf(out, "%lld %d\n", (long long)p.ns, p.uploaded);
+    for (const auto& f : frames_) std::fprintf(out, "%lld %d\n", (long long)f.ns, f.uploaded);
     std::fclose(out);
   }
 
@@ -115,9 +114,10 @@ class FrameLog final : public platform::Screen {
     std::int64_t ns;
     bool uploaded;
   };
-  platform::SdlWindow& window_;
+  const platform::SdlWindow& window_;
   std::string path_;
-  std::vector<Entry> presents_;
+  std::uint64_t uploads_ = 0;
+  std::vector<Entry> frames_;
 };
 
 }  // namespace
@@ -134,8 +134,8 @@ int main() {
   if (const char* path = std::getenv("SKERRILAN_FRAME_LOG"); path && *path) {
     log = std::make_unique<FrameLog>(*s.window, path);
   }
-  platform::Screen& screen = log ? static_cast<platform::Screen&>(*log) : *s.window;
-  const int status = app::FrameLoop(*s.window, screen, s.canvas, [&] {
+  const int status = app::FrameLoop(*s.window, *s.window, s.canvas, [&] {
+    if (log) log->FrameDone();
     if (game::FrameTimer) {
       game::FrameTimer->Wait();
     } else {
