@@ -24,6 +24,8 @@ class DrawnState {
   // Captures the state; true when it equals the one captured before.
   bool Unchanged(const platform::Canvas& canvas) {
     next_.clear();
+    // The first frame is drawn over the canvas as it came, every later one over a cleared one.
+    Add(std::uint32_t(valid_ ? 1 : 0));
     Add(std::uint32_t(game::Finished));
     Add(canvas.Color());
     Add(canvas.ClearColor());

@@ -42,7 +42,7 @@ class Recorder final : public platform::Screen {
 
 struct Script {
   const char* name;
-  std::vector<int> levels;  // shipped levels copied in; the first is the one played
+  std::vector<int> levels;  // shipped levels copied in; play starts at the first, or at 1
   std::vector<ScriptStep> steps;
 };
 
@@ -58,6 +58,7 @@ std::vector<ScriptStep> Join(std::initializer_list<std::vector<ScriptStep>> part
 // Level 1: start (160, 320), end (480, 320). Level 2: start (120, 320), end (520, 320), a wall
 // from x 300 to 340, y 120 to 520.
 const Script kScripts[] = {
+    {"FinishedAtStartUp", {}, Join({Repeat(4, {}), {{9, 9}}, Repeat(2, {})})},
     {"StillMovingStill",
      {1},
      Join({Repeat(5, {}), Repeat(5, {7, 3}), Repeat(5, {}), {{-2, 0}}, Repeat(3, {})})},
@@ -109,9 +110,12 @@ class FrameLoopSkip : public game_test::GameDir, public ::testing::WithParamInte
     ASSERT_TRUE(game::EndImage) << error;
     canvas.SetClearColor(255, 255, 255);
     canvas.SetLineWidth(2.0f);
-    WriteProgress(game_test::LittleEndian({GetParam().levels.front()}));
+    const auto& levels = GetParam().levels;
+    WriteProgress(game_test::LittleEndian({levels.empty() ? 1 : levels.front()}));
     game::LoadProgress();
-    ASSERT_EQ(game::LoadLevel(game::Level), game::kLevelLoaded);
+    ASSERT_NE(game::LoadLevel(game::Level), game::kLevelBroken);
+    // As start-up does: the default white would vanish on the white background.
+    if (game::Finished != 0) canvas.SetColor(64, 64, 64);
     for (const auto& step : GetParam().steps) input.Queue(step);
   }
 };
