@@ -45,10 +45,10 @@ void WalkEverySample(benchmark::State& state) {
   Segment(state, true);
 }
 
-BENCHMARK(LineHitsRect)->RangeMultiplier(1000)->Range(100, 1000000000);
+BENCHMARK(LineHitsRect)->RangeMultiplier(10)->Range(10, 1000000000);
 BENCHMARK(WalkEverySample)
-    ->RangeMultiplier(1000)
-    ->Range(100, 1000000000)
+    ->RangeMultiplier(10)
+    ->Range(10, 1000000000)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
