@@ -1,0 +1,143 @@
+// One frame of the game without a window: UpdateGame with fresh pointer motion, then RenderGame
+// into the canvas and a screen that shows nothing. The goal is a tenth of the 16 ms tick.
+//
+// Levels are read from the source tree's res/ (SKERRILAN_SOURCE_DIR). "Stress" is built here:
+// 32 lines, 128 obstacles, 32 ends and 480 committed segments, with free ends and committed
+// segments reaching a billion pixels outside the window.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/scene.h"
+#include "game/files.h"
+#include "game/model.h"
+#include "game/rules.h"
+#include "platform/canvas.h"
+#include "platform/image.h"
+#include "platform/screen.h"
+#include "platform/scripted_input.h"
+
+namespace {
+
+constexpr int kStressLines = 32;
+constexpr int kStressObstacles = 128;
+constexpr int kStressEnds = 32;
+constexpr int kStressCommitted = 480;
+constexpr int kFar = 1000000000;
+
+struct Frame {
+  platform::Canvas canvas;
+  platform::NullScreen screen;
+  platform::ScriptedInput input;
+  long step = 0;
+
+  Frame() {
+    canvas.SetClearColor(255, 255, 255);
+    canvas.SetLineWidth(2.0f);
+    input.KeepCalls(false);
+  }
+
+  // Motion every frame: the pointer sweeps to and fro, so every line moves and tests again.
+  void Update() {
+    const int dx = (step / 16) % 2 == 0 ? 5 : -5;
+    const int dy = (step / 24) % 2 == 0 ? 3 : -3;
+    ++step;
+    input.Queue({dx, dy});
+    game::UpdateGame();
+  }
+  void Render() { game::RenderGame(canvas, screen); }
+  void Run() {
+    Update();
+    Render();
+  }
+};
+
+bool SetUpGame(benchmark::State& state, Frame& frame) {
+  if (chdir(SKERRILAN_SOURCE_DIR) != 0) {
+    state.SkipWithError("cannot enter the source directory");
+    return false;
+  }
+  game::ResetState();
+  std::string error;
+  game::EndImage = platform::LoadImage("res\\gfx\\end.png", true, &error);
+  if (!game::EndImage) {
+    state.SkipWithError(error.c_str());
+    return false;
+  }
+  game::InputSource = &frame.input;
+  return true;
+}
+
+void ShippedLevel(benchmark::State& state) {
+  Frame frame;
+  if (!SetUpGame(state, frame)) return;
+  const auto level = static_cast<std::int32_t>(state.range(0));
+  if (game::LoadLevel(level) != game::kLevelLoaded) {
+    state.SkipWithError("cannot load the level");
+    return;
+  }
+  for (auto _ : state) frame.Run();
+  game::ResetState();
+}
+
+void BuildStressLevel() {
+  using game::Vec;
+  auto at = [](int i, int a, int b) { return 20 + (i * a + b) % 600; };
+  for (int i = 0; i < kStressLines; ++i) {
+    // A quarter of the lines are flung a million pixels per pixel of motion.
+    const int f = i % 4 == 0 ? 1000000 : 1 + i % 3;
+    auto start = game::CreateStart(Vec(at(i, 37, 11), at(i, 53, 29)), Vec(f, i % 2 ? -f : f));
+    game::Starts.push_back(start);
+    const bool far = i % 2 == 0;
+    game::Lines.push_back(game::CreateLine(
+        start->Position, far ? Vec(i % 4 ? kFar : -kFar, -kFar) : game::CopyVec(*start->Position)));
+  }
+  for (int i = 0; i < kStressObstacles; ++i) {
+    game::Obstacles.push_back(
+        game::CreateObstacle(Vec(at(i, 71, 5), at(i, 43, 17)), Vec(8 + i % 24, 8 + i % 17)));
+  }
+  for (int i = 0; i < kStressEnds; ++i) {
+    game::Ends.push_back(game::CreateEnd(Vec(at(i, 29, 301), at(i, 61, 7))));
+    game::Ends.back()->fin = i % 2;
+  }
+  game::DoneLines = std::make_shared<game::TList>();
+  game::VecRef from = Vec(320, 320);
+  for (int i = 0; i < kStressCommitted; ++i) {
+    // Chains wander inside the window; every tenth segment runs off a billion pixels.
+    game::VecRef to =
+        i % 10 == 9 ? Vec(i % 20 == 9 ? kFar : -kFar, kFar / 2) : Vec(at(i, 83, 3), at(i, 97, 13));
+    game::DoneLines->push_back(game::CreateLine(from, to));
+    from = i % 10 == 9 ? Vec(at(i, 13, 0), at(i, 7, 0)) : to;
+  }
+}
+
+// The whole frame, then each half alone to show where the time goes.
+enum Part { kWhole, kUpdateOnly, kRenderOnly };
+
+void Stress(benchmark::State& state) {
+  Frame frame;
+  if (!SetUpGame(state, frame)) return;
+  BuildStressLevel();
+  const auto part = static_cast<Part>(state.range(0));
+  for (auto _ : state) {
+    if (part != kRenderOnly) frame.Update();
+    if (part != kUpdateOnly) frame.Render();
+  }
+  state.SetLabel(part == kWhole ? "frame" : part == kUpdateOnly ? "UpdateGame" : "RenderGame");
+  game::ResetState();
+}
+
+// The shipped levels with the most lines (16) and the most obstacles among four-line levels (15).
+BENCHMARK(ShippedLevel)->Arg(15)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Stress)
+    ->ArgName("part")
+    ->Arg(kWhole)
+    ->Arg(kUpdateOnly)
+    ->Arg(kRenderOnly)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
