@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstring>
@@ -74,6 +75,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, std::string* e
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(self->window_, &info) && info.subsystem == SDL_SYSWM_X11) {
     self->x11_buttons_ = true;
+    self->x_display_ = info.info.x11.display;
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }
 #endif
@@ -162,11 +164,30 @@ void SdlWindow::ClearFocusState() {
 }
 
 void SdlWindow::PumpEvents() {
+  // One pump, then take what it queued: each SDL_PollEvent pumps the X connection again, and
+  // with the pointer moving that was dozens of reads of the socket per frame.
+  SDL_PumpEvents();
   SDL_Event event;
-  while (SDL_PollEvent(&event)) HandleEvent(event);
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    HandleEvent(event);
+  }
 }
 
 void SdlWindow::WaitEvents(int timeout_ms) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (x_display_) {
+    // SDL's own wait goes round its X polling several times for each X event, and a moving
+    // pointer brings a few every frame. Sleep on the connection instead, then pump once. Events
+    // that Xlib has already read (say while waiting for a reply) are taken at once.
+    Display* display = static_cast<Display*>(x_display_);
+    if (QLength(display) == 0 && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+      pollfd connection{ConnectionNumber(display), POLLIN, 0};
+      poll(&connection, 1, std::max(timeout_ms, 1));
+    }
+    PumpEvents();
+    return;
+  }
+#endif
   SDL_Event event;
   // Never without an event: SDL 2.26 then loses every other later poll.
   if (SDL_WaitEventTimeout(&event, std::max(timeout_ms, 1))) {

@@ -74,6 +74,7 @@ class SdlWindow final : public Input, public Screen {
   int key_hits_[128] = {};
   bool close_requested_ = false;
   bool x11_buttons_ = false;
+  void* x_display_ = nullptr;  // the X connection (Display*), when SDL runs on X11
 
   // Set while the surface may not hold what is on show (a new surface after a size change).
   bool surface_stale_ = false;
