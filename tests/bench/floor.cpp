@@ -50,6 +50,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "floor: %s\n", SDL_GetError());
     return 1;
   }
+  if (renderer) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer, &info);
+    std::fprintf(stderr, "floor: SDL renderer %s\n", info.name);
+  }
   auto timer = platform::FrameTimer::Create(60.0f, nullptr);
   std::vector<std::int64_t> presents;
   presents.reserve(1 << 16);
