@@ -164,8 +164,17 @@ void SdlWindow::ClearFocusState() {
 }
 
 void SdlWindow::PumpEvents() {
-  // One pump, then take what it queued: each SDL_PollEvent pumps the X connection again, and
-  // with the pointer moving that was dozens of reads of the socket per frame.
+#if defined(SDL_VIDEO_DRIVER_X11)
+  // SDL's pump reads the X socket several times even when nothing came, and every query pumps.
+  // When X and SDL hold nothing, there is nothing to dispatch; the close query and the wait pump
+  // in full every frame (signals, SDL's deferred focus changes).
+  if (x_display_ && !EventsPending()) return;
+#endif
+  Dispatch();
+}
+
+void SdlWindow::Dispatch() {
+  // One pump, then take what it queued: each SDL_PollEvent would pump again.
   SDL_PumpEvents();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
@@ -173,18 +182,30 @@ void SdlWindow::PumpEvents() {
   }
 }
 
+bool SdlWindow::EventsPending() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (!x_display_) return true;
+  Display* display = static_cast<Display*>(x_display_);
+  // Events Xlib has already read (say while waiting for a reply) are not on the socket any more.
+  if (QLength(display) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+  pollfd connection{ConnectionNumber(display), POLLIN, 0};
+  return poll(&connection, 1, 0) != 0;
+#else
+  return true;
+#endif
+}
+
 void SdlWindow::WaitEvents(int timeout_ms) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (x_display_) {
     // SDL's own wait goes round its X polling several times for each X event, and a moving
-    // pointer brings a few every frame. Sleep on the connection instead, then pump once. Events
-    // that Xlib has already read (say while waiting for a reply) are taken at once.
+    // pointer brings a few every frame. Sleep on the connection instead, then pump once.
     Display* display = static_cast<Display*>(x_display_);
     if (QLength(display) == 0 && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
       pollfd connection{ConnectionNumber(display), POLLIN, 0};
       poll(&connection, 1, std::max(timeout_ms, 1));
     }
-    PumpEvents();
+    Dispatch();
     return;
   }
 #endif
@@ -241,7 +262,8 @@ int SdlWindow::KeyHits(int key_code) {
 }
 
 int SdlWindow::CloseRequested() {
-  PumpEvents();
+  // In full: SDL turns SIGTERM and SIGINT into a close request only when it pumps.
+  Dispatch();
   return std::exchange(close_requested_, false) ? 1 : 0;
 }
 

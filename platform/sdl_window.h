@@ -56,6 +56,10 @@ class SdlWindow final : public Input, public Screen {
   SdlWindow() = default;
   void LeftButton(bool down);
   void ClearFocusState();
+  // Pumps SDL and handles everything it queued.
+  void Dispatch();
+  // False only when neither X nor SDL holds an event not yet dispatched.
+  bool EventsPending() const;
   void PresentConverted(SDL_Surface* surface, const std::uint32_t* pixels, int w, int h);
 
   SDL_Window* window_ = nullptr;
