@@ -67,13 +67,17 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
   return true;
 }
 
-// mkstemp's temporaries are the path, a dot and six letters or digits.
+// Our temporaries are the path, kTempInfix and mkstemp's six letters or digits; the infix keeps
+// a player's own "progress.backup" safe from the clean-up.
+constexpr std::string_view kTempInfix = ".tmp-";
+
 bool IsTemporaryOf(const std::string& name, const std::string& base) {
-  if (name.size() != base.size() + 7 || name.compare(0, base.size(), base) != 0 ||
-      name[base.size()] != '.') {
+  const std::size_t stem = base.size() + kTempInfix.size();
+  if (name.size() != stem + 6 || name.compare(0, base.size(), base) != 0 ||
+      name.compare(base.size(), kTempInfix.size(), kTempInfix) != 0) {
     return false;
   }
-  return std::all_of(name.begin() + base.size() + 1, name.end(),
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem), name.end(),
                      [](unsigned char c) { return std::isalnum(c); });
 }
 
@@ -95,7 +99,7 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
 bool WriteStream::Close(std::string* reason) {
   const auto slash = path_.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : path_.substr(0, slash + 1);
-  std::string tmp = path_ + ".XXXXXX";
+  std::string tmp = path_ + std::string(kTempInfix) + "XXXXXX";
   const int fd = mkstemp(tmp.data());
   auto fail = [&](bool remove_tmp) {
     if (reason) *reason = std::strerror(errno);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -105,6 +106,17 @@ TEST_F(ProgressCrash, WriteFailingPartWayWarnsAndKeepsTheOldNumber) {
   EXPECT_NE(err.find("File too large"), std::string::npos) << "the system's reason: " << err;
   EXPECT_EQ(StoredProgress(), kOld);
   EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+}
+
+TEST_F(ProgressCrash, CleanUpRemovesOnlyOurOwnTemporaries) {
+  const std::vector<std::string> players = {"progress.backup", "progress.tmp-1", "progress.old123"};
+  for (const auto& name : players) std::ofstream(name) << "keep";
+  std::ofstream("progress.tmp-AbC123") << "left by a kill";
+  game::Level = 5;
+  game::SaveProgress();
+  for (const auto& name : players) EXPECT_TRUE(fs::exists(name)) << name;
+  EXPECT_FALSE(fs::exists("progress.tmp-AbC123"));
+  EXPECT_EQ(StoredProgress(), 5);
 }
 
 }  // namespace
