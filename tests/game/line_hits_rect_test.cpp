@@ -8,27 +8,12 @@
 
 #include "game/model.h"
 #include "game/rules.h"
+#include "reference_walk.h"
 
 namespace {
 
 using game::TVector;
-
-// The sampling as the rules describe it, walked one unit of x at a time.
-int ReferenceHits(const TVector& a, const TVector& b, const TVector& p, const TVector& s) {
-  TVector l = a.X < b.X ? a : b;
-  TVector r = a.X < b.X ? b : a;
-  if (l.X == r.X) l.X = static_cast<float>(static_cast<double>(l.X) + 0.1f);
-  const double slope = (static_cast<double>(r.Y) - l.Y) / (static_cast<double>(r.X) - l.X);
-  const auto n = static_cast<std::int64_t>(std::trunc(static_cast<double>(r.X) - l.X));
-  for (std::int64_t i = 0; i <= n; ++i) {
-    const double sx = std::trunc(l.X + static_cast<double>(i));
-    const double sy = std::trunc(l.Y + static_cast<double>(i) * slope);
-    if (sx > p.X && sx < static_cast<double>(p.X) + s.X && sy > p.Y &&
-        sy < static_cast<double>(p.Y) + s.Y)
-      return 1;
-  }
-  return 0;
-}
+using game_test::ReferenceHits;
 
 // The same sampling for segments far too long to walk: only the samples near the rectangle's
 // x-range are walked, one per double the sample number can take, and the walk checks that the
