@@ -131,24 +131,24 @@ TEST_F(GameTest, LastLevelLeadsToTheClosingWordAndStoresLevelOne) {
   EXPECT_EQ(ReadProgress(install_.Dir()), 1);
 }
 
-TEST_F(GameTest, EscapeStoresTheLevelAndEndsWithStatusZero) {
+// Both ways out store the level reached and end with status 0; the level is 2, so a stored 1
+// would show that progress was reset rather than kept.
+TEST_F(GameTest, EscapeAndCloseRequestStoreTheLevelAndEndWithStatusZero) {
   install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
   install_.WriteLevel(2, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
-  install_.WriteProgress(2);
-  auto game = Start();
-  ASSERT_TRUE(game->HasWindow());
-  game->Key("Escape");
-  EXPECT_EQ(game->WaitExit(), 0);
-  EXPECT_EQ(ReadProgress(install_.Dir()), 2);
-}
-
-TEST_F(GameTest, CloseRequestStoresTheLevelAndEndsWithStatusZero) {
-  install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
-  auto game = Start();
-  ASSERT_TRUE(game->HasWindow());
-  game->SendCloseRequest();
-  EXPECT_EQ(game->WaitExit(), 0);
-  EXPECT_EQ(ReadProgress(install_.Dir()), 1);
+  const std::vector<std::pair<const char*, void (*)(const Game&)>> ways = {
+      {"Escape", [](const Game& g) { g.Key("Escape"); }},
+      {"close request", [](const Game& g) { g.SendCloseRequest(); }},
+  };
+  for (const auto& [name, quit] : ways) {
+    SCOPED_TRACE(name);
+    install_.WriteProgress(2);
+    auto game = Start();
+    ASSERT_TRUE(game->HasWindow());
+    quit(*game);
+    EXPECT_EQ(game->WaitExit(), 0);
+    EXPECT_EQ(ReadProgress(install_.Dir()), 2);
+  }
 }
 
 TEST_F(GameTest, StartedElsewhereItReadsAndWritesBesideItsExecutable) {
