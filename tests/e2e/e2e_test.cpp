@@ -2,6 +2,9 @@
 // file.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 
 #include "harness.h"
 
@@ -202,6 +205,22 @@ TEST_F(GameTest, MissingEndImageIsReportedAndEndsStillShow) {
   game->MoveTo(300, 300);
   game->Click();
   EXPECT_TRUE(WaitGreenAround(*game, 300, 300));
+}
+
+TEST_F(GameTest, WithoutADisplayItSaysSoAndEndsWithStatusOne) {
+  install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
+  install_.WriteProgress(1);
+  const auto before = ReadBytes(install_.Dir() / "progress");
+  const fs::path err = install_.Dir() / "no-display.txt";
+  const std::string command =
+      "DISPLAY=:4711 '" + install_.Binary().string() + "' 2>'" + err.string() + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const auto text = ReadBytes(err);
+  ASSERT_TRUE(text);
+  EXPECT_NE(std::string(text->begin(), text->end()).find("window"), std::string::npos);
+  EXPECT_EQ(ReadBytes(install_.Dir() / "progress"), before) << "the progress file is untouched";
 }
 
 }  // namespace
