@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "platform/font.h"
@@ -236,7 +237,13 @@ int Canvas::TextHeight(std::string_view) const {
 }
 
 void Canvas::Cls() {
-  std::fill(pixels_.begin(), pixels_.end(), clear_);
+  // Every frame ends in a clear, the biggest single cost of a frame: fill one row, then copy it
+  // with memcpy, which moves whole vectors where a plain fill loop may store one pixel at a time.
+  std::fill_n(pixels_.data(), kWidth, clear_);
+  for (int y = 1; y < kHeight; ++y) {
+    std::memcpy(pixels_.data() + std::size_t(y) * kWidth, pixels_.data(),
+                kWidth * sizeof(pixels_[0]));
+  }
 }
 
 }  // namespace platform
