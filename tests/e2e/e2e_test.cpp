@@ -52,6 +52,21 @@ class GameTest : public ::testing::Test {
     });
   }
 
+  // Steers a one-line level's line onto its end at (x, y), commits, and clicks once more.
+  void FinishAndAdvance(Game& game, int x, int y) const {
+    game.MoveTo(x, y);
+    game.Click();
+    ASSERT_TRUE(WaitGreenAround(game, x, y));
+    game.Click();
+  }
+
+  // The closing word's 48 x 16 box at (296, 312) shows grey.
+  static bool WaitClosingWord(const Game& game) {
+    return game.WaitFor([&](const auto& shot) {
+      return CountIn(shot, game.Width(), 296, 312, 343, 327, kGrey) > 0;
+    });
+  }
+
   Install install_;
 };
 
@@ -115,13 +130,8 @@ TEST_F(GameTest, LastLevelLeadsToTheClosingWordAndStoresLevelOne) {
   install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{150, 150}}, {}));
   auto game = Start();
   ASSERT_TRUE(game->HasWindow());
-  game->MoveTo(150, 150);
-  game->Click();
-  ASSERT_TRUE(WaitGreenAround(*game, 150, 150));
-  game->Click();
-  ASSERT_TRUE(game->WaitFor([&](const auto& shot) {
-    return CountIn(shot, game->Width(), 296, 312, 343, 327, kGrey) > 0;
-  }));
+  ASSERT_NO_FATAL_FAILURE(FinishAndAdvance(*game, 150, 150));
+  ASSERT_TRUE(WaitClosingWord(*game));
   const auto shot = game->Screenshot();
   const int w = game->Width();
   EXPECT_EQ(CountIn(shot, w, 0, 0, 639, 639, kGrey), CountIn(shot, w, 296, 312, 343, 327, kGrey))
@@ -175,9 +185,7 @@ TEST_F(GameTest, StoredLevelWithoutAFileShowsTheClosingWordAtOnce) {
   install_.WriteProgress(9);
   auto game = Start();
   ASSERT_TRUE(game->HasWindow());
-  EXPECT_TRUE(game->WaitFor([&](const auto& shot) {
-    return CountIn(shot, game->Width(), 296, 312, 343, 327, kGrey) > 0;
-  })) << "the word is readable on white, not white on white";
+  EXPECT_TRUE(WaitClosingWord(*game)) << "the word is readable on white, not white on white";
   EXPECT_EQ(ReadProgress(install_.Dir()), 1);
 }
 
@@ -186,10 +194,7 @@ TEST_F(GameTest, BrokenLevelEndsWithStatusTwoAndKeepsTheLevelReached) {
   install_.WriteLevel(2, {1, 1, 0, 0, 0, 0, 100});  // counts announce more than the file holds
   auto game = Start();
   ASSERT_TRUE(game->HasWindow());
-  game->MoveTo(150, 150);
-  game->Click();
-  ASSERT_TRUE(WaitGreenAround(*game, 150, 150));
-  game->Click();
+  ASSERT_NO_FATAL_FAILURE(FinishAndAdvance(*game, 150, 150));
   EXPECT_EQ(game->WaitExit(), 2);
   EXPECT_EQ(ReadProgress(install_.Dir()), 2);
   EXPECT_NE(game->StderrText().find("2.lvl"), std::string::npos) << game->StderrText();

@@ -60,23 +60,21 @@ std::string XClient::Caption(Window window) {
 }
 
 Rect XClient::MinSize(Window window) {
-  XSizeHints hints{};
-  long supplied = 0;
-  Rect r;
-  if (XGetWMNormalHints(display_, window, &hints, &supplied) && (hints.flags & PMinSize)) {
-    r.width = hints.min_width;
-    r.height = hints.min_height;
-  }
-  return r;
+  return SizeHint(window, true);
 }
 
 Rect XClient::MaxSize(Window window) {
+  return SizeHint(window, false);
+}
+
+Rect XClient::SizeHint(Window window, bool min) {
   XSizeHints hints{};
   long supplied = 0;
   Rect r;
-  if (XGetWMNormalHints(display_, window, &hints, &supplied) && (hints.flags & PMaxSize)) {
-    r.width = hints.max_width;
-    r.height = hints.max_height;
+  if (XGetWMNormalHints(display_, window, &hints, &supplied) &&
+      (hints.flags & (min ? PMinSize : PMaxSize))) {
+    r.width = min ? hints.min_width : hints.max_width;
+    r.height = min ? hints.min_height : hints.max_height;
   }
   return r;
 }

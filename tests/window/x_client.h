@@ -52,6 +52,7 @@ class XClient {
   void Map(Window window);
 
  private:
+  Rect SizeHint(Window window, bool min);
   Display* display_;
 };
 
