@@ -7,4 +7,4 @@ ensure_packages $RUN_PACKAGES
 cmake -S . -B build/play -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKERRILAN_TESTS=OFF \
   -DSKERRILAN_BENCHMARKS=OFF
 cmake --build build/play --target skerrilan
-exec build/play/skerrilan
+exec build/play/skerrilan "$@"

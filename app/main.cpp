@@ -19,6 +19,7 @@
 #include "platform/image.h"
 #include "platform/process.h"
 #include "platform/sdl_window.h"
+#include "platform/sleep_pacer.h"
 
 namespace {
 
@@ -73,17 +74,6 @@ int InitGame(Session& s) {
   return app::kExitOk;
 }
 
-// The pace of the frame timer when there is none: 16 ms deadlines, sleeping in the event wait.
-void WaitWithoutTimer(platform::SdlWindow& window) {
-  using Clock = std::chrono::steady_clock;
-  static auto next = Clock::now();
-  next += std::chrono::milliseconds(16);
-  for (auto now = Clock::now(); now < next; now = Clock::now()) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
-    window.WaitEvents(static_cast<int>(left));
-  }
-}
-
 // Opt-in for tools/perf-compare and tools/soak: with SKERRILAN_FRAME_LOG=path set, each frame
 // adds the wall-clock time at its end (ns since the epoch) and whether it uploaded a picture (1)
 // or left the one on show (0); the lines are written to that file when the game ends.
@@ -134,12 +124,16 @@ int main() {
   if (const char* path = std::getenv("SKERRILAN_FRAME_LOG"); path && *path) {
     log = std::make_unique<FrameLog>(*s.window, path);
   }
+  // Without a frame timer: the same 16 ms pace, sleeping in the window's event wait.
+  platform::SleepPacer pacer(
+      std::chrono::milliseconds(16), [] { return platform::SleepPacer::Clock::now(); },
+      [&](int ms) { s.window->WaitEvents(ms); });
   const int status = app::FrameLoop(*s.window, *s.window, s.canvas, [&] {
     if (log) log->FrameDone();
     if (game::FrameTimer) {
       game::FrameTimer->Wait();
     } else {
-      WaitWithoutTimer(*s.window);
+      pacer.Wait();
     }
   });
   if (log) log->Write();

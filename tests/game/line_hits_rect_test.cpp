@@ -79,7 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
         HitCase{"NegativeHeight", {90, 120}, {160, 120}, kAt100, {50, -50}, 0},
         HitCase{"NegativeCoordinates", {-50, -20}, {-10, -20}, {-40, -30}, {20, 20}, 1},
         // Truncation toward zero: -4.9 becomes -4, inside (-5, -3).
-        HitCase{"VerticalAtNegativeX", {-5, 0}, {-5, -10}, {-5, -20}, {2, 30}, 1}),
+        HitCase{"VerticalAtNegativeX", {-5, 0}, {-5, -10}, {-5, -20}, {2, 30}, 1},
+        // At i = 6 the product rounds to -790 before the sum, so sy = -328, inside. Fused into
+        // one multiply-add the sum is taken unrounded and lands on -329, the border.
+        HitCase{"ProductRoundedBeforeTheSum", {-46, 462}, {-28, -1908}, {-41, -329}, {2, 2}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 float RandomCoordinate(std::mt19937_64& rng, int range) {
