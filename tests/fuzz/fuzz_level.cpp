@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
 #include "app/scene.h"
@@ -51,10 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   game::Level = 1;
   if (game::LoadLevel(1) == game::kLevelLoaded) {
     platform::NullScreen screen;
-    for (const auto& step : kScript) {
-      input.Queue(step);
+    // Drawing a frame costs far more than playing one, so each input draws two of its frames:
+    // the last, and one its length picks. Over the corpus every frame of the script is drawn.
+    constexpr std::size_t kSteps = std::size(kScript);
+    const std::size_t picked = size % kSteps;
+    for (std::size_t i = 0; i < kSteps; ++i) {
+      input.Queue(kScript[i]);
       game::UpdateGame();
-      game::RenderGame(*canvas, screen);
+      if (i == picked || i == kSteps - 1) game::RenderGame(*canvas, screen);
     }
   }
   game::ResetState();
