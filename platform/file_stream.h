@@ -12,8 +12,8 @@ namespace platform {
 // Paths are written with backslashes in places; every one becomes a forward slash.
 std::string SlashPath(std::string_view path);
 
-// A file opened for reading. Open gives nullptr, never an error, when the file is absent or
-// cannot be opened (directories included).
+// A file opened for reading. Open gives nullptr, never an error, when the file is absent, cannot
+// be opened or is not a regular file (a directory, a FIFO, a device); it never blocks.
 class ReadStream {
  public:
   static std::unique_ptr<ReadStream> Open(std::string_view path);
@@ -38,7 +38,10 @@ class ReadStream {
 
 // A file opened for writing. The bytes are collected and land only at Close, which replaces the
 // file atomically (temporary file in the same directory, fsync, rename), so an interrupted write
-// never leaves a short file behind.
+// never leaves a short file behind. A symbolic link is followed and stays a link; the old file's
+// mode and owner are kept. A file that a plain open for writing would refuse, or that is not a
+// regular file, is left alone and Close fails. Where no temporary file can be made but the old
+// file can be written, it is overwritten in place.
 class WriteStream {
  public:
   explicit WriteStream(std::string_view path) : path_(SlashPath(path)) {}
