@@ -28,35 +28,47 @@ struct Span {
   bool Empty() const { return begin >= end; }
 };
 
-int ClampIndex(double v, int size) {
-  if (!(v > 0)) return 0;  // NaN included
-  if (v >= size) return size;
+// The pixel indices one axis of the clip allows: [lo, hi).
+struct Limits {
+  int lo = 0;
+  int hi = 0;
+};
+
+Limits Columns(const Rect& clip) {
+  return {clip.x, clip.Right()};
+}
+Limits Rows(const Rect& clip) {
+  return {clip.y, clip.Bottom()};
+}
+
+int ClampIndex(double v, Limits l) {
+  if (!(v > l.lo)) return l.lo;  // NaN included
+  if (v >= l.hi) return l.hi;
   return static_cast<int>(v);
 }
 
-// The pixels whose centres lie in [lo, hi), clipped to [0, size): the fill rule of polygons, so
-// two rectangles sharing an edge never both cover a pixel.
-Span CentresIn(double lo, double hi, int size) {
+// The pixels whose centres lie in [lo, hi), clipped: the fill rule of polygons, so two
+// rectangles sharing an edge never both cover a pixel.
+Span CentresIn(double lo, double hi, Limits l) {
   if (!(lo < hi)) return {};
-  return {ClampIndex(std::ceil(lo - 0.5), size), ClampIndex(std::ceil(hi - 0.5), size)};
+  return {ClampIndex(std::ceil(lo - 0.5), l), ClampIndex(std::ceil(hi - 0.5), l)};
 }
 
 // The pixels whose centres a line passes on its major axis, from `from` to `to`: the first
 // centre is included and the last excluded, whichever way the line runs.
-Span CentresAlong(double from, double to, int size) {
-  if (from < to) return CentresIn(from, to, size);
+Span CentresAlong(double from, double to, Limits l) {
+  if (from < to) return CentresIn(from, to, l);
   if (to < from) {
     // centres c with to < c <= from
-    return {ClampIndex(std::floor(to - 0.5) + 1, size),
-            ClampIndex(std::floor(from - 0.5) + 1, size)};
+    return {ClampIndex(std::floor(to - 0.5) + 1, l), ClampIndex(std::floor(from - 0.5) + 1, l)};
   }
   return {};
 }
 
-// `count` pixels starting at the one that holds `low`, clipped to [0, size).
-Span RunFrom(double low, double count, int size) {
+// `count` pixels starting at the one that holds `low`, clipped.
+Span RunFrom(double low, double count, Limits l) {
   const double first = std::floor(low);
-  return {ClampIndex(first, size), ClampIndex(first + count, size)};
+  return {ClampIndex(first, l), ClampIndex(first + count, l)};
 }
 
 std::uint32_t Modulate(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t color) {
@@ -68,6 +80,10 @@ std::uint32_t Modulate(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::u
 }  // namespace
 
 Canvas::Canvas() : pixels_(kWidth * kHeight, 0) {}
+
+void Canvas::SetClip(const Rect& clip) {
+  clip_ = Intersect(clip, FullCanvas());
+}
 
 void Canvas::SetColor(int r, int g, int b) {
   color_ = std::uint32_t(std::clamp(r, 0, 255)) << 16 | std::uint32_t(std::clamp(g, 0, 255)) << 8 |
@@ -101,19 +117,19 @@ void Canvas::DrawLine(float x1f, float y1f, float x2f, float y2f, bool last_pixe
         std::max(std::abs(x2), std::abs(y2)) < std::max(std::abs(x1), std::abs(y1));
     const double bx = from_second ? x2 : x1, by = from_second ? y2 : y1;
     if (std::abs(dx) >= std::abs(dy)) {
-      const Span cols = CentresAlong(x1, x2, kWidth);
+      const Span cols = CentresAlong(x1, x2, Columns(clip_));
       const double slope = cols.Empty() ? 0 : dy / dx;
       for (int i = cols.begin; i < cols.end; ++i) {
         const double y = by + (i + 0.5 - bx) * slope;
-        const Span rows = RunFrom(y - back, w, kHeight);
+        const Span rows = RunFrom(y - back, w, Rows(clip_));
         for (int j = rows.begin; j < rows.end; ++j) px[j * kWidth + i] = color_;
       }
     } else {
-      const Span rows = CentresAlong(y1, y2, kHeight);
+      const Span rows = CentresAlong(y1, y2, Rows(clip_));
       const double slope = dx / dy;
       for (int j = rows.begin; j < rows.end; ++j) {
         const double x = bx + (j + 0.5 - by) * slope;
-        const Span cols = RunFrom(x - back, w, kWidth);
+        const Span cols = RunFrom(x - back, w, Columns(clip_));
         std::fill(px + j * kWidth + cols.begin, px + j * kWidth + cols.end, color_);
       }
     }
@@ -123,14 +139,14 @@ void Canvas::DrawLine(float x1f, float y1f, float x2f, float y2f, bool last_pixe
 
 // A one-pixel point: the pixel that holds (x, y).
 void Canvas::Plot(float x, float y) {
-  if (!(x >= 0 && x < kWidth && y >= 0 && y < kHeight)) return;
+  if (!(x >= clip_.x && x < clip_.Right() && y >= clip_.y && y < clip_.Bottom())) return;
   pixels_[static_cast<int>(y) * kWidth + static_cast<int>(x)] = color_;
 }
 
 void Canvas::DrawRect(float x, float y, float w, float h) {
   const double x0 = x, y0 = y, x1 = x0 + w, y1 = y0 + h;
-  const Span cols = CentresIn(std::min(x0, x1), std::max(x0, x1), kWidth);
-  const Span rows = CentresIn(std::min(y0, y1), std::max(y0, y1), kHeight);
+  const Span cols = CentresIn(std::min(x0, x1), std::max(x0, x1), Columns(clip_));
+  const Span rows = CentresIn(std::min(y0, y1), std::max(y0, y1), Rows(clip_));
   if (cols.Empty() || rows.Empty()) return;
   for (int j = rows.begin; j < rows.end; ++j) {
     std::fill(pixels_.data() + j * kWidth + cols.begin, pixels_.data() + j * kWidth + cols.end,
@@ -147,8 +163,8 @@ void Canvas::DrawImage(const Image& image, float x, float y) {
   const int iw = image.Width, ih = image.Height;
   if (iw <= 0 || ih <= 0 || image.Pixels.size() < std::size_t(iw) * std::size_t(ih)) return;
   const double left = double(x) - image.HandleX, top = double(y) - image.HandleY;
-  const Span cols = CentresIn(left, left + iw, kWidth);
-  const Span rows = CentresIn(top, top + ih, kHeight);
+  const Span cols = CentresIn(left, left + iw, Columns(clip_));
+  const Span rows = CentresIn(top, top + ih, Rows(clip_));
   if (cols.Empty() || rows.Empty()) return;
   const std::uint32_t* const src = image.Pixels.data();
   std::uint32_t* const dst = pixels_.data();
@@ -202,13 +218,13 @@ void Canvas::DrawImage(const Image& image, float x, float y) {
 void Canvas::DrawText(std::string_view text, float x, float y) {
   float pen = x;
   const double top = y;
-  const Span rows = CentresIn(top, top + font::kGlyphHeight, kHeight);
+  const Span rows = CentresIn(top, top + font::kGlyphHeight, Rows(clip_));
   for (const char c : text) {
     const font::GlyphRows* glyph = font::Glyph(static_cast<unsigned char>(c));
     if (!glyph) continue;
     const double left = pen;
     pen += font::kAdvance;
-    const Span cols = CentresIn(left, left + font::kGlyphWidth, kWidth);
+    const Span cols = CentresIn(left, left + font::kGlyphWidth, Columns(clip_));
     if (cols.Empty() || rows.Empty()) continue;
     for (int j = rows.begin; j < rows.end; ++j) {
       const int v = std::clamp(static_cast<int>(std::floor(j + 0.5 - top)), 0, 15);
@@ -237,13 +253,13 @@ int Canvas::TextHeight(std::string_view) const {
 }
 
 void Canvas::Cls() {
+  if (clip_.Empty()) return;
   // Every frame ends in a clear, the biggest single cost of a frame: fill one row, then copy it
   // with memcpy, which moves whole vectors where a plain fill loop may store one pixel at a time.
-  std::fill_n(pixels_.data(), kWidth, clear_);
-  for (int y = 1; y < kHeight; ++y) {
-    std::memcpy(pixels_.data() + std::size_t(y) * kWidth, pixels_.data(),
-                kWidth * sizeof(pixels_[0]));
-  }
+  std::uint32_t* const first = pixels_.data() + std::size_t(clip_.y) * kWidth + clip_.x;
+  const std::size_t bytes = std::size_t(clip_.w) * sizeof(pixels_[0]);
+  std::fill_n(first, clip_.w, clear_);
+  for (int y = 1; y < clip_.h; ++y) std::memcpy(first + std::size_t(y) * kWidth, first, bytes);
 }
 
 }  // namespace platform

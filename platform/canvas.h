@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rect.h"
+
 namespace platform {
 
 struct Image;
@@ -32,8 +34,15 @@ class Canvas {
   void DrawText(std::string_view text, float x, float y);
   int TextWidth(std::string_view text) const;
   int TextHeight(std::string_view text) const;
-  // Fills the whole buffer with the clear colour.
+  // Fills the clip rectangle with the clear colour.
   void Cls();
+
+  // Every drawing call, Cls included, writes only inside the clip, and writes there exactly the
+  // pixels it would write without one. The whole canvas until set; kept between frames.
+  void SetClip(const Rect& clip);
+  void ResetClip() { clip_ = FullCanvas(); }
+  const Rect& Clip() const { return clip_; }
+  static constexpr Rect FullCanvas() { return {0, 0, kWidth, kHeight}; }
 
   // Row-major kWidth * kHeight pixels, 0x00RRGGBB (SDL_PIXELFORMAT_XRGB8888).
   const std::uint32_t* Pixels() const { return pixels_.data(); }
@@ -47,6 +56,7 @@ class Canvas {
   std::uint32_t color_ = 0xFFFFFF;  // white
   std::uint32_t clear_ = 0x000000;  // black
   float line_width_ = 1.0f;
+  Rect clip_ = FullCanvas();
 };
 
 }  // namespace platform

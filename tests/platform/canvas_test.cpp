@@ -447,3 +447,75 @@ TEST(Font, EveryCharacterHasItsOwnGlyphAndOnlySpaceIsBlank) {
 }
 
 }  // namespace
+
+namespace clip_test {
+
+using platform::Canvas;
+using platform::Rect;
+
+// Draws a frame's worth of every primitive: long, short, steep, wide and far-off lines, plots,
+// rectangles, an image on a whole and on a half pixel, and text.
+void DrawEverything(Canvas& c, const platform::Image& image) {
+  c.SetLineWidth(2.0f);
+  c.SetColor(64, 64, 64);
+  c.DrawLine(10.5f, 20.25f, 600.0f, 610.75f, true);
+  c.DrawLine(320.0f, 5.0f, 321.0f, 630.0f, true);
+  c.DrawLine(-1e9f, 300.0f, 1e9f, 310.0f, false);
+  c.SetColor(255, 0, 0);
+  c.SetLineWidth(5.0f);
+  c.DrawLine(100.0f, 400.0f, 130.0f, 390.0f, true);
+  c.Plot(333.5f, 444.5f);
+  c.DrawRect(200.3f, 200.7f, 80.0f, -60.2f);
+  c.SetColor(0, 255, 0);
+  c.DrawImage(image, 150.0f, 150.0f);
+  c.DrawImage(image, 160.5f, 480.5f);
+  c.DrawText("fertig", 296.0f, 312.0f);
+}
+
+struct ClipCase {
+  const char* name;
+  Rect clip;
+};
+
+class CanvasClip : public ::testing::TestWithParam<ClipCase> {};
+
+TEST_P(CanvasClip, WritesOnlyInsideAndThereExactlyWhatTheFullDrawingWrites) {
+  platform::Image image;
+  image.Width = image.Height = 21;
+  image.HandleX = image.HandleY = 10.5f;
+  for (int i = 0; i < 21 * 21; ++i) image.Pixels.push_back(i % 3 ? 0xFFC08040u : 0x40FFFFFFu);
+
+  Canvas full, clipped;
+  for (Canvas* c : {&full, &clipped}) {
+    c->SetClearColor(255, 255, 255);
+    c->Cls();
+  }
+  DrawEverything(full, image);
+  clipped.SetClip(GetParam().clip);
+  const Rect inside = clipped.Clip();
+  DrawEverything(clipped, image);
+  clipped.SetClearColor(1, 2, 3);
+  Canvas cleared = clipped;
+  cleared.Cls();
+
+  for (int y = 0; y < Canvas::kHeight; ++y) {
+    for (int x = 0; x < Canvas::kWidth; ++x) {
+      const bool in = x >= inside.x && x < inside.Right() && y >= inside.y && y < inside.Bottom();
+      ASSERT_EQ(clipped.Pixel(x, y), in ? full.Pixel(x, y) : 0xFFFFFFu) << x << ", " << y;
+      ASSERT_EQ(cleared.Pixel(x, y), in ? 0x010203u : 0xFFFFFFu) << x << ", " << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CanvasClip,
+    ::testing::Values(ClipCase{"Whole", Canvas::FullCanvas()},
+                      ClipCase{"AcrossTheLinesAndTheImage", {140, 130, 200, 90}},
+                      ClipCase{"OnePixel", {333, 444, 1, 1}},
+                      ClipCase{"HalfOfTheWord", {300, 300, 17, 40}},
+                      ClipCase{"PartlyOffTheCanvas", {-50, 600, 200, 100}},
+                      ClipCase{"WhollyOffTheCanvas", {700, 700, 10, 10}},
+                      ClipCase{"NoArea", {100, 100, 0, 50}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace clip_test
