@@ -66,7 +66,7 @@ void RenderGame(platform::Canvas& canvas, platform::Screen& screen) {
     TObstacle::RenderAll(canvas);
     TLine::RenderAll(canvas);
   }
-  screen.Present(canvas);
+  screen.PresentAll(canvas);
   canvas.Cls();
 }
 

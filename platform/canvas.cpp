@@ -9,6 +9,7 @@
 
 #include "platform/font.h"
 #include "platform/image.h"
+#include "platform/screen.h"
 
 // Coordinates are window pixels as in OpenGL: pixel (i, j) is the unit square [i, i + 1) x
 // [j, j + 1) with its centre at (i + 0.5, j + 0.5), and a float position is used as it is, with
@@ -80,6 +81,11 @@ std::uint32_t Modulate(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::u
 }  // namespace
 
 Canvas::Canvas() : pixels_(kWidth * kHeight, 0) {}
+
+void Screen::PresentAll(const Canvas& canvas) {
+  const Rect all = Canvas::FullCanvas();
+  Present(canvas, {&all, 1});
+}
 
 void Canvas::SetClip(const Rect& clip) {
   clip_ = Intersect(clip, FullCanvas());

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <span>
+
+#include "platform/rect.h"
+
 namespace platform {
 
 class Canvas;
@@ -8,13 +12,17 @@ class Canvas;
 class Screen {
  public:
   virtual ~Screen() = default;
-  // Shows the canvas at once, without waiting for the vertical retrace.
-  virtual void Present(const Canvas& canvas) = 0;
+  // Shows the canvas at once, without waiting for the vertical retrace. Outside the rectangles
+  // in `changed` the canvas holds what the previous present showed; a screen may rely on that
+  // and look only inside them.
+  virtual void Present(const Canvas& canvas, std::span<const Rect> changed) = 0;
+  // For a frame that may differ anywhere: the first, or one the caller knows nothing about.
+  void PresentAll(const Canvas& canvas);
 };
 
 class NullScreen final : public Screen {
  public:
-  void Present(const Canvas&) override {}
+  void Present(const Canvas&, std::span<const Rect>) override {}
 };
 
 }  // namespace platform

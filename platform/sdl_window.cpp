@@ -267,7 +267,7 @@ int SdlWindow::CloseRequested() {
   return std::exchange(close_requested_, false) ? 1 : 0;
 }
 
-void SdlWindow::Present(const Canvas& canvas) {
+void SdlWindow::Present(const Canvas& canvas, std::span<const Rect>) {
   Present(canvas.Pixels());
 }
 

@@ -35,7 +35,7 @@ class SdlWindow final : public Input, public Screen {
   int CloseRequested() override;
 
   // A frame identical to the one on show is not uploaded again; exposure repaints it.
-  void Present(const Canvas& canvas) override;
+  void Present(const Canvas& canvas, std::span<const Rect> changed) override;
   // Row-major 0x00RRGGBB pixels, Canvas::kWidth * Canvas::kHeight of them; the part that fits
   // the window is shown.
   void Present(const std::uint32_t* pixels);

@@ -27,7 +27,7 @@ using platform::ScriptStep;
 // Keeps what would be on show: the last frame presented.
 class Recorder final : public platform::Screen {
  public:
-  void Present(const platform::Canvas& canvas) override {
+  void Present(const platform::Canvas& canvas, std::span<const platform::Rect>) override {
     shown_ = std::string_view(
         reinterpret_cast<const char*>(canvas.Pixels()),
         sizeof(std::uint32_t) * platform::Canvas::kWidth * platform::Canvas::kHeight);

@@ -50,7 +50,7 @@ TEST_F(PresentTest, ShowsTheFrameExactly) {
   Canvas canvas;
   canvas.SetClearColor(12, 34, 56);
   canvas.Cls();
-  window_->Present(canvas);
+  window_->PresentAll(canvas);
   EXPECT_TRUE(Shows(std::vector<std::uint32_t>(640 * 640, 0x0C2238)));
 }
 

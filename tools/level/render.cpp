@@ -15,7 +15,7 @@ namespace {
 // RenderGame clears the canvas after presenting it, so the picture is taken at the present.
 class CaptureScreen final : public platform::Screen {
  public:
-  void Present(const platform::Canvas& canvas) override {
+  void Present(const platform::Canvas& canvas, std::span<const platform::Rect>) override {
     pixels_.assign(canvas.Pixels(),
                    canvas.Pixels() + platform::Canvas::kWidth * platform::Canvas::kHeight);
   }
