@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -36,6 +38,13 @@ std::vector<std::string> TemporaryFiles() {
   return names;
 }
 
+// 200 kills by default; SKERRILAN_CRASH_KILLS sets another count for a longer run by hand.
+int KillCount() {
+  const char* v = std::getenv("SKERRILAN_CRASH_KILLS");
+  const int n = v ? std::atoi(v) : 0;
+  return n > 0 ? n : 200;
+}
+
 // Saves the two numbers by turns until killed.
 [[noreturn]] void SaveForever() {
   for (std::int32_t i = 0;; ++i) {
@@ -51,9 +60,9 @@ TEST_F(ProgressCrash, KilledSaverLeavesOldOrNewNumberInFourBytes) {
   // Up to 3 ms: a save (write, fsync, rename) takes about a millisecond, so the kills land
   // anywhere in it, and sometimes before the first save has begun.
   std::uniform_int_distribution<int> delay_us(0, 3000);
-  constexpr int kKills = 200;
-  int seen_new = 0, most_temporaries = 0;
-  for (int kill_no = 0; kill_no < kKills; ++kill_no) {
+  const int kills = KillCount();
+  int seen_new = 0, most_temporaries = 0, left_temporary = 0;
+  for (int kill_no = 0; kill_no < kills; ++kill_no) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) SaveForever();
@@ -68,11 +77,16 @@ TEST_F(ProgressCrash, KilledSaverLeavesOldOrNewNumberInFourBytes) {
     ASSERT_TRUE(game::Level == kOld || game::Level == kNew)
         << "after kill " << kill_no << ": " << game::Level;
     seen_new += game::Level == kNew ? 1 : 0;
-    most_temporaries = std::max(most_temporaries, static_cast<int>(TemporaryFiles().size()));
+    const int temporaries = static_cast<int>(TemporaryFiles().size());
+    most_temporaries = std::max(most_temporaries, temporaries);
+    left_temporary += temporaries > 0 ? 1 : 0;
     // The game's own save after a start-up removes what an earlier kill left behind.
     game::SaveProgress();
     EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{}) << "after kill " << kill_no;
   }
+  std::printf(
+      "%d kills: old number after %d, new number after %d; %d left a temporary, at most %d\n",
+      kills, kills - seen_new, seen_new, left_temporary, most_temporaries);
   EXPECT_GT(seen_new, 0) << "no save ever completed before a kill: the test proves nothing";
   EXPECT_GT(most_temporaries, 0) << "no kill landed inside a save: the test proves nothing";
 }
