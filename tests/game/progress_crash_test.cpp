@@ -1,8 +1,10 @@
 // SaveProgress killed at random moments, or failing part-way: "progress" must always hold a number
 // that was saved, in exactly four bytes, and the temporary files a kill can leave must not pile up.
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,6 +91,50 @@ TEST_F(ProgressCrash, KilledSaverLeavesOldOrNewNumberInFourBytes) {
       kills, kills - seen_new, seen_new, left_temporary, most_temporaries);
   EXPECT_GT(seen_new, 0) << "no save ever completed before a kill: the test proves nothing";
   EXPECT_GT(most_temporaries, 0) << "no kill landed inside a save: the test proves nothing";
+}
+
+// In a folder where no temporary file can be made the file is written in place; a kill there
+// must not leave it empty or short either. Root could make the temporary, so the saver runs as an
+// unprivileged user.
+TEST_F(ProgressCrash, KilledInPlaceWriterLeavesOldOrNewNumberInFourBytes) {
+  game::Level = kOld;
+  game::SaveProgress();
+  const bool drop = geteuid() == 0;
+  if (drop) {
+    ASSERT_EQ(chown(".", 65534, 65534), 0);
+    ASSERT_EQ(chown("progress", 65534, 65534), 0);
+  }
+  ASSERT_EQ(chmod(".", 0555), 0);
+  std::mt19937 random(20261216);
+  std::uniform_int_distribution<int> delay_us(0, 3000);
+  const int kills = KillCount();
+  int seen_new = 0;
+  for (int kill_no = 0; kill_no < kills; ++kill_no) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (drop && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+        _exit(3);
+      }
+      SaveForever();
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saver ended by itself, status " << status;
+
+    ASSERT_EQ(fs::file_size("progress"), 4u) << "after kill " << kill_no;
+    game::LoadProgress();
+    ASSERT_TRUE(game::Level == kOld || game::Level == kNew)
+        << "after kill " << kill_no << ": " << game::Level;
+    seen_new += game::Level == kNew ? 1 : 0;
+  }
+  chmod(".", 0700);
+  std::printf("%d kills in place: old number after %d, new number after %d\n", kills,
+              kills - seen_new, seen_new);
+  EXPECT_GT(seen_new, 0) << "no save ever completed before a kill: the test proves nothing";
+  EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
 }
 
 TEST_F(ProgressCrash, WriteFailingPartWayWarnsAndKeepsTheOldNumber) {
