@@ -49,8 +49,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, std::string* e
     return nullptr;
   }
   std::unique_ptr<SdlWindow> self(new SdlWindow);
-  self->width_ = width;
-  self->height_ = height;
+  self->frame_.assign(std::size_t{Canvas::kWidth} * Canvas::kHeight, 0);
   auto fail = [&](const char* what) {
     if (error) *error = std::string(what) + ": " + SDL_GetError();
     return nullptr;  // the destructor gives back what was made so far
@@ -64,13 +63,12 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, std::string* e
   // vertical retrace. Left to itself SDL backs the surface with a GL texture instead, which under
   // a software GL costs several times the CPU per frame.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_Surface* surface = SDL_GetWindowSurface(self->window_);
-  if (!surface) return fail("cannot get the window surface");
-  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  bool painted = false;
+  if (!self->SurfaceWithFrame(&painted)) return fail("cannot get the window surface");
+#if defined(SDL_VIDEO_DRIVER_X11)
   // On X11 the left button is read from the server's own events. SDL 2.26 keeps a button held
   // when it is released outside the window after a switch to another program, and then drops
   // the next press in the window: that click would be lost.
-#if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(self->window_, &info) && info.subsystem == SDL_SYSWM_X11) {
@@ -144,8 +142,10 @@ void SdlWindow::HandleEvent(const SDL_Event& event) {
           Reshow();
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-          // SDL makes a new, empty surface for a new size: the next frame must be uploaded whole.
-          surface_stale_ = true;
+          // SDL makes a new, empty surface for a new size, and a smaller window shows no
+          // exposure: repaint now, the frame loop may present nothing new for a long time.
+          repaint_ = true;
+          Reshow();
           break;
       }
       break;
@@ -272,56 +272,85 @@ void SdlWindow::Present(const Canvas& canvas, std::span<const Rect>) {
 }
 
 void SdlWindow::Present(const std::uint32_t* pixels) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (!surface) return;
-  const int w = std::min(width_, Canvas::kWidth), h = std::min(height_, Canvas::kHeight);
-  if (surface->format->format != SDL_PIXELFORMAT_XRGB8888 || SDL_MUSTLOCK(surface)) {
-    PresentConverted(surface, pixels, w, h);
-    return;
-  }
-  // Most frames of a puzzle repeat the one before, and a moving line changes a few rows. The
-  // surface holds what is on show (and what any repaint shows again), so compare it row by row,
-  // copy the rows that differ and hand the X server only the runs of changed rows.
+  // Most frames of a puzzle repeat the one before, and a moving line changes a few rows. Compare
+  // with the frame on show row by row, copy the rows that differ and hand the X server only the
+  // runs of changed rows.
   constexpr int kJoinGap = 8;  // fewer, larger images: a gap this small costs less than a call
-  const std::size_t row_bytes = std::size_t(w) * 4;
+  constexpr std::size_t kRowBytes = std::size_t{Canvas::kWidth} * 4;
   std::vector<SDL_Rect> runs;
-  for (int y = 0; y < h; ++y) {
+  for (int y = 0; y < Canvas::kHeight; ++y) {
     const std::uint32_t* src = pixels + std::size_t(y) * Canvas::kWidth;
-    auto* dst = static_cast<unsigned char*>(surface->pixels) + std::size_t(y) * surface->pitch;
-    if (!surface_stale_ && std::memcmp(dst, src, row_bytes) == 0) continue;
-    std::memcpy(dst, src, row_bytes);
+    std::uint32_t* dst = frame_.data() + std::size_t(y) * Canvas::kWidth;
+    if (std::memcmp(dst, src, kRowBytes) == 0) continue;
+    std::memcpy(dst, src, kRowBytes);
     if (!runs.empty() && y - (runs.back().y + runs.back().h) <= kJoinGap) {
       runs.back().h = y + 1 - runs.back().y;
     } else {
-      runs.push_back({0, y, w, 1});
+      runs.push_back({0, y, Canvas::kWidth, 1});
     }
   }
-  surface_stale_ = false;
+  if (!runs.empty()) ++uploads_;
+  bool repainted = false;
+  SDL_Surface* surface = SurfaceWithFrame(&repainted);
+  if (!surface || repainted || runs.empty()) return;
+  // Only what lies inside the surface: the picture is cut off where the window is smaller.
+  std::size_t kept = 0;
+  for (SDL_Rect run : runs) {
+    run.w = std::min(run.w, surface->w);
+    run.h = std::min(run.y + run.h, surface->h) - run.y;
+    if (run.w > 0 && run.h > 0) runs[kept++] = run;
+  }
+  runs.resize(kept);
   if (runs.empty()) return;
-  ++uploads_;
+  for (const SDL_Rect& run : runs) CopyRows(surface, run.y, run.h);
   SDL_UpdateWindowSurfaceRects(window_, runs.data(), static_cast<int>(runs.size()));
 }
 
-// For a surface in another format: keep a copy of the frame to recognise an unchanged one.
-void SdlWindow::PresentConverted(SDL_Surface* surface, const std::uint32_t* pixels, int w, int h) {
-  constexpr std::size_t kCount = std::size_t{Canvas::kWidth} * Canvas::kHeight;
-  if (!surface_stale_ && shown_.size() == kCount &&
-      std::memcmp(shown_.data(), pixels, kCount * 4) == 0) {
-    return;
+SDL_Surface* SdlWindow::SurfaceWithFrame(bool* repainted) {
+  // A new size gives a new surface, and SDL makes it at its next pump, which may come before the
+  // size-change event is dispatched here: the surface itself tells.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) {
+    repaint_ = true;  // whatever SDL gives next has missed the frames presented meanwhile
+    return nullptr;
   }
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_XRGB8888, pixels, Canvas::kWidth * 4,
-                    surface->format->format, surface->pixels, surface->pitch);
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  shown_.assign(pixels, pixels + kCount);
-  surface_stale_ = false;
-  ++uploads_;
-  Reshow();
+  if (!repaint_ && surface == painted_ && surface->w == painted_w_ && surface->h == painted_h_) {
+    return surface;
+  }
+  // Black beyond the picture, where the window was made larger than asked.
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  CopyRows(surface, 0, std::min(surface->h, Canvas::kHeight));
+  SDL_UpdateWindowSurface(window_);
+  painted_ = surface;
+  painted_w_ = surface->w;
+  painted_h_ = surface->h;
+  repaint_ = false;
+  *repainted = true;
+  return surface;
 }
 
-// The surface keeps the last frame, so showing it again costs no conversion.
+// Rows y .. y + h - 1 of the frame, as far as the surface is wide; they must exist in it.
+void SdlWindow::CopyRows(SDL_Surface* surface, int y, int h) {
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  const int w = std::min(surface->w, Canvas::kWidth);
+  const std::uint32_t* src = frame_.data() + std::size_t(y) * Canvas::kWidth;
+  auto* dst = static_cast<unsigned char*>(surface->pixels) + std::size_t(y) * surface->pitch;
+  if (surface->format->format == SDL_PIXELFORMAT_XRGB8888) {
+    for (int row = 0; row < h; ++row) {
+      std::memcpy(dst + std::size_t(row) * surface->pitch, src + std::size_t(row) * Canvas::kWidth,
+                  std::size_t(w) * 4);
+    }
+  } else {
+    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_XRGB8888, src, Canvas::kWidth * 4,
+                      surface->format->format, dst, surface->pitch);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
+// The surface keeps the last frame, so showing it again costs no copy.
 void SdlWindow::Reshow() {
-  SDL_UpdateWindowSurface(window_);
+  bool repainted = false;
+  if (SurfaceWithFrame(&repainted) && !repainted) SDL_UpdateWindowSurface(window_);
 }
 
 }  // namespace platform

@@ -36,10 +36,12 @@ class SdlWindow final : public Input, public Screen {
 
   // A frame identical to the one on show is not uploaded again; exposure repaints it.
   void Present(const Canvas& canvas, std::span<const Rect> changed) override;
-  // Row-major 0x00RRGGBB pixels, Canvas::kWidth * Canvas::kHeight of them; the part that fits
-  // the window is shown.
+  // Row-major 0x00RRGGBB pixels, Canvas::kWidth * Canvas::kHeight of them. The picture keeps its
+  // size in the window's top-left corner whatever size the window has been given: the part that
+  // fits is shown, the rest of a larger window is black.
   void Present(const std::uint32_t* pixels);
-  // Shows the last presented frame again without uploading it anew.
+  // Shows the last presented frame again without uploading it anew, unless the window surface
+  // is a new one.
   void Reshow();
   // Frames uploaded so far: presents minus the ones skipped as unchanged.
   std::uint64_t Uploads() const { return uploads_; }
@@ -60,12 +62,13 @@ class SdlWindow final : public Input, public Screen {
   void Dispatch();
   // False only when neither X nor SDL holds an event not yet dispatched.
   bool EventsPending() const;
-  void PresentConverted(SDL_Surface* surface, const std::uint32_t* pixels, int w, int h);
+  // The window surface, holding the last frame presented, or nullptr when SDL has none. Repaints
+  // it whole and sets *repainted when it is a new surface or a repaint is due.
+  SDL_Surface* SurfaceWithFrame(bool* repainted);
+  void CopyRows(SDL_Surface* surface, int y, int h);
 
   SDL_Window* window_ = nullptr;
   std::uint32_t window_id_ = 0;
-  int width_ = 0;
-  int height_ = 0;
 
   // Pointer position of the latest motion event, and the reference of each axis's last query.
   int pointer_x_ = 0;
@@ -80,10 +83,14 @@ class SdlWindow final : public Input, public Screen {
   bool x11_buttons_ = false;
   void* x_display_ = nullptr;  // the X connection (Display*), when SDL runs on X11
 
-  // Set while the surface may not hold what is on show (a new surface after a size change).
-  bool surface_stale_ = false;
-  // The frame last uploaded, when the surface's format differs from the canvas's.
-  std::vector<std::uint32_t> shown_;
+  // The last frame presented. The window surface is not enough: a size change replaces it with
+  // an empty one of another size, and the game presents nothing new while its state stays.
+  std::vector<std::uint32_t> frame_;
+  // The surface frame_ was last drawn into whole, and its size; SDL may reuse the address.
+  SDL_Surface* painted_ = nullptr;
+  int painted_w_ = 0;
+  int painted_h_ = 0;
+  bool repaint_ = true;
   std::uint64_t uploads_ = 0;
 };
 

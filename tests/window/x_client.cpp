@@ -153,6 +153,11 @@ void XClient::Map(Window window) {
   XSync(display_, False);
 }
 
+void XClient::Resize(Window window, int width, int height) {
+  XResizeWindow(display_, window, unsigned(width), unsigned(height));
+  XSync(display_, False);
+}
+
 XClient& SharedXClient() {
   static XClient client;
   return client;

@@ -50,6 +50,9 @@ class XClient {
   // restores it.
   void Unmap(Window window);
   void Map(Window window);
+  // Gives the window a new size, keeping its top-left corner, as a window manager may whatever
+  // size hints the window set.
+  void Resize(Window window, int width, int height);
 
  private:
   Rect SizeHint(Window window, bool min);
