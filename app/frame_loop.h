@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "app/scene.h"
+
 namespace platform {
 class Canvas;
 class Input;
@@ -15,10 +17,32 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitNoWindow = 1;
 inline constexpr int kExitBrokenLevel = 2;
 
+// The game's frames, one at a time, for a caller that owns the pace: the desktop loop below, or
+// a browser calling back on its own schedule.
+class GameLoop {
+ public:
+  GameLoop(platform::Input& input, platform::Screen& screen, platform::Canvas& canvas)
+      : input_(input), screen_(screen), canvas_(canvas) {}
+
+  // One frame: tests Escape and then the close request, runs the rules, and draws and presents
+  // the frame when its picture changed. False when the run is over; call Finish then.
+  bool Step();
+  // Ends the run: stores the progress after Escape or a close request and gives the exit status.
+  // After a broken level the progress already names that level and is left as it is.
+  int Finish();
+
+ private:
+  platform::Input& input_;
+  platform::Screen& screen_;
+  platform::Canvas& canvas_;
+  Scene scene_;
+  int status_ = kExitOk;
+};
+
 // Runs frames until Escape or a close request, testing both before every frame (Escape first),
 // then stores the progress. wait blocks until the next tick. Gives kExitOk, or kExitBrokenLevel
 // when advancing met a level file that fails its check (the progress then names that level).
-// A frame whose drawn state equals the previous frame's is not drawn or presented again.
+// A frame whose picture equals the previous frame's is not drawn or presented again.
 int FrameLoop(platform::Input& input, platform::Screen& screen, platform::Canvas& canvas,
               const std::function<void()>& wait);
 

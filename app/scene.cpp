@@ -1,73 +1,229 @@
 #include "app/scene.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <span>
+
 #include "game/model.h"
 #include "platform/canvas.h"
+#include "platform/font.h"
+#include "platform/image.h"
 #include "platform/screen.h"
 
-namespace game {
+namespace app {
 
 namespace {
+
+using platform::Canvas;
+using platform::Rect;
+
+constexpr const char* kClosingWord = "fertig";
+constexpr std::uint32_t kDarkGrey = 0x404040;
+constexpr std::uint32_t kGreen = 0x00FF00;
+constexpr std::uint32_t kRed = 0xFF0000;
+
 // Colour is carried over deliberately: the closing word takes whatever was set last.
-void DarkGrey(platform::Canvas& c) {
+void DarkGrey(Canvas& c) {
   c.SetColor(64, 64, 64);
 }
+
+float WordX(const Canvas& canvas) {
+  return static_cast<float>(320 - canvas.TextWidth(kClosingWord) / 2);
+}
+float WordY(const Canvas& canvas) {
+  return static_cast<float>(320 - canvas.TextHeight(kClosingWord) / 2);
+}
+
+// The pixels of the box from (x0, y0) to (x1, y1), either way round, widened by `margin` on
+// every side and cut to the canvas. What the drawing rules can reach from a position is within
+// a pixel of it, so one spare pixel on each side keeps the box safe; with a coordinate that is
+// not a number, the whole canvas.
+Rect BoxAround(double x0, double y0, double x1, double y1, double margin) {
+  if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1) &&
+        std::isfinite(margin))) {
+    return Canvas::FullCanvas();
+  }
+  // Far positions are cut first, so that nothing beyond an int's range becomes one.
+  auto cut = [](double v) { return std::clamp(v, -8.0, Canvas::kWidth + 8.0); };
+  const double left = cut(std::min(x0, x1) - margin - 1);
+  const double right = cut(std::max(x0, x1) + margin + 1);
+  const double top = cut(std::min(y0, y1) - margin - 1);
+  const double bottom = cut(std::max(y0, y1) + margin + 1);
+  const int l = static_cast<int>(std::floor(left)), t = static_cast<int>(std::floor(top));
+  const int r = static_cast<int>(std::ceil(right)), b = static_cast<int>(std::ceil(bottom));
+  return platform::Intersect({l, t, r - l, b - t}, Canvas::FullCanvas());
+}
+
+std::uint32_t Bits(float f) {
+  return std::bit_cast<std::uint32_t>(f);
+}
+
+enum Kind : std::uint32_t { kEnd = 1, kObstacle, kLine, kWord };
+
 }  // namespace
 
-void TEnd::Render(platform::Canvas& canvas) const {
-  if (fin != 0) {
+void Render(const game::TStart&, Canvas&) {}
+
+void Render(const game::TEnd& end, Canvas& canvas) {
+  if (end.fin != 0) {
     canvas.SetColor(0, 255, 0);
   } else {
     DarkGrey(canvas);
   }
-  if (EndImage) canvas.DrawImage(*EndImage, Position->X, Position->Y);
+  if (game::EndImage) canvas.DrawImage(*game::EndImage, end.Position->X, end.Position->Y);
 }
 
-void TEnd::RenderAll(platform::Canvas& canvas) {
-  for (const auto& end : Ends) {
-    if (end) end->Render(canvas);
-  }
-}
-
-void TObstacle::RenderAll(platform::Canvas& canvas) {
-  DarkGrey(canvas);
-  for (const auto& o : Obstacles) {
-    if (o) canvas.DrawRect(o->Position->X, o->Position->Y, o->Size->X, o->Size->Y);
-  }
-}
-
-void TLine::Render(platform::Canvas& canvas) const {
-  if (err == 1) {
+void Render(const game::TLine& line, Canvas& canvas) {
+  if (line.err == 1) {
     canvas.SetColor(255, 0, 0);
   } else {
     DarkGrey(canvas);
   }
-  canvas.DrawLine(Position->X, Position->Y, EndPosition->X, EndPosition->Y, true);
+  canvas.DrawLine(line.Position->X, line.Position->Y, line.EndPosition->X, line.EndPosition->Y,
+                  true);
 }
 
-void TLine::RenderAll(platform::Canvas& canvas) {
-  if (DoneLines) {
-    for (const auto& line : *DoneLines) line->Render(canvas);
-  }
-  for (const auto& line : Lines) {
-    if (line) line->Render(canvas);
+template <>
+void RenderAll<game::TEnd>(Canvas& canvas) {
+  for (const auto& end : game::Ends) {
+    if (end) Render(*end, canvas);
   }
 }
 
-void RenderGame(platform::Canvas& canvas, platform::Screen& screen) {
-  if (Finished != 0) {
-    static constexpr const char* kWord = "fertig";
-    const int h = canvas.TextHeight(kWord);
-    const auto y = static_cast<float>(320 - h / 2);
-    const int w = canvas.TextWidth(kWord);
-    const auto x = static_cast<float>(320 - w / 2);
-    canvas.DrawText(kWord, x, y);
+template <>
+void RenderAll<game::TObstacle>(Canvas& canvas) {
+  DarkGrey(canvas);
+  for (const auto& o : game::Obstacles) {
+    if (o) canvas.DrawRect(o->Position->X, o->Position->Y, o->Size->X, o->Size->Y);
+  }
+}
+
+template <>
+void RenderAll<game::TLine>(Canvas& canvas) {
+  if (game::DoneLines) {
+    for (const auto& line : *game::DoneLines) Render(*line, canvas);
+  }
+  for (const auto& line : game::Lines) {
+    if (line) Render(*line, canvas);
+  }
+}
+
+void SetUpCanvas(Canvas& canvas) {
+  canvas.SetClearColor(255, 255, 255);
+  canvas.SetLineWidth(2.0f);
+}
+
+void DrawGame(Canvas& canvas) {
+  if (game::Finished != 0) {
+    canvas.DrawText(kClosingWord, WordX(canvas), WordY(canvas));
   } else {
-    TEnd::RenderAll(canvas);
-    TObstacle::RenderAll(canvas);
-    TLine::RenderAll(canvas);
+    RenderAll<game::TEnd>(canvas);
+    RenderAll<game::TObstacle>(canvas);
+    RenderAll<game::TLine>(canvas);
   }
+}
+
+void RenderGame(Canvas& canvas, platform::Screen& screen) {
+  DrawGame(canvas);
   screen.PresentAll(canvas);
   canvas.Cls();
 }
 
-}  // namespace game
+// Mirrors DrawGame element for element: whatever DrawGame reads must show up here.
+DrawnFrame DrawnFrame::Capture(const Canvas& canvas) {
+  DrawnFrame f;
+  f.settings_ = {std::uint32_t(game::Finished), canvas.ClearColor(), Bits(canvas.LineWidth()),
+                 game::EndImage.get()};
+  auto& out = f.elements_;
+  if (game::Finished != 0) {
+    const float x = WordX(canvas), y = WordY(canvas);
+    const double w = canvas.TextWidth(kClosingWord) + platform::font::kGlyphWidth;
+    out.push_back({BoxAround(x, y, x + w, y + platform::font::kGlyphHeight, 0),
+                   kWord,
+                   canvas.Color(),
+                   {Bits(x), Bits(y)}});
+    return f;
+  }
+  const platform::Image* image = game::EndImage.get();
+  for (const auto& end : game::Ends) {
+    if (!end) continue;
+    const float x = end->Position->X, y = end->Position->Y;
+    Rect bounds;
+    if (image) {
+      const double left = double(x) - image->HandleX, top = double(y) - image->HandleY;
+      bounds = BoxAround(left, top, left + image->Width, top + image->Height, 0);
+    }
+    out.push_back({bounds, kEnd, end->fin != 0 ? kGreen : kDarkGrey, {Bits(x), Bits(y)}});
+  }
+  for (const auto& o : game::Obstacles) {
+    if (!o) continue;
+    const game::TVector& p = *o->Position;
+    const game::TVector& s = *o->Size;
+    out.push_back({BoxAround(p.X, p.Y, double(p.X) + s.X, double(p.Y) + s.Y, 0),
+                   kObstacle,
+                   kDarkGrey,
+                   {Bits(p.X), Bits(p.Y), Bits(s.X), Bits(s.Y)}});
+  }
+  // A wide line's run reaches its width from the sampled centre, whichever way it was moved.
+  const double reach = std::max(1.0, std::round(double(canvas.LineWidth())));
+  auto add_line = [&](const game::TLine& line) {
+    const game::TVector& a = *line.Position;
+    const game::TVector& b = *line.EndPosition;
+    out.push_back({BoxAround(a.X, a.Y, b.X, b.Y, reach),
+                   kLine,
+                   line.err == 1 ? kRed : kDarkGrey,
+                   {Bits(a.X), Bits(a.Y), Bits(b.X), Bits(b.Y)}});
+  };
+  if (game::DoneLines) {
+    for (const auto& line : *game::DoneLines) add_line(*line);
+  }
+  for (const auto& line : game::Lines) {
+    if (line) add_line(*line);
+  }
+  return f;
+}
+
+std::vector<Rect> DrawnFrame::Changes(const DrawnFrame& shown, const DrawnFrame& next) {
+  if (!(shown.settings_ == next.settings_)) return {Canvas::FullCanvas()};
+  // A pixel outside every element that differs is written by the same elements in the same
+  // order in both frames, so only those elements' old and new bounds can change.
+  std::vector<Rect> changes;
+  const auto& a = shown.elements_;
+  const auto& b = next.elements_;
+  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    if (i < a.size() && i < b.size() && a[i] == b[i]) continue;
+    if (i < a.size() && !a[i].bounds.Empty()) changes.push_back(a[i].bounds);
+    if (i < b.size() && !b[i].bounds.Empty()) changes.push_back(b[i].bounds);
+  }
+  // Many scattered boxes (a level change, every line moving) cost more to send one by one than
+  // the box around them all.
+  constexpr std::size_t kMostBoxes = 16;
+  if (changes.size() > kMostBoxes) {
+    Rect all;
+    for (const Rect& r : changes) all = platform::Bounding(all, r);
+    changes.assign(1, all);
+  }
+  return changes;
+}
+
+bool Scene::Render(Canvas& canvas, platform::Screen& screen) {
+  DrawnFrame next = DrawnFrame::Capture(canvas);
+  std::vector<Rect> changes{Canvas::FullCanvas()};
+  // The first frame is drawn over the canvas as it came, every later one over a cleared one, so
+  // the second differs from the first wherever the two backgrounds do.
+  if (shown_ && !first_on_show_) {
+    if (shown_->settings_ == next.settings_ && shown_->elements_ == next.elements_) return false;
+    // Elements that changed off the canvas still get drawn: the colour the drawing leaves set is
+    // the one the closing word takes.
+    changes = DrawnFrame::Changes(*shown_, next);
+  }
+  DrawGame(canvas);
+  screen.Present(canvas, changes);
+  canvas.Cls();
+  first_on_show_ = !shown_;
+  shown_ = std::move(next);
+  return true;
+}
+
+}  // namespace app

@@ -1,13 +1,91 @@
 #pragma once
 
+// The scene: how the game state looks on the canvas, and what a frame shows element by element,
+// so that two frames can be compared without drawing either.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/rect.h"
+
 namespace platform {
 class Canvas;
 class Screen;
 }  // namespace platform
 
 namespace game {
+struct TStart;
+struct TEnd;
+struct TObstacle;
+struct TLine;
+}  // namespace game
 
-// Draws the frame from the game state (or only the closing word), presents it, then clears.
+namespace app {
+
+// The drawing of the model's types, under the names the model gives them.
+void Render(const game::TStart& start, platform::Canvas& canvas);  // starts have no marker
+void Render(const game::TEnd& end, platform::Canvas& canvas);
+void Render(const game::TLine& line, platform::Canvas& canvas);
+// Every live record of the kind, in the game's drawing order: TEnd, TObstacle or TLine.
+template <class T>
+void RenderAll(platform::Canvas& canvas);
+
+// The drawing state every frame of the game relies on: white background, lines 2 pixels wide.
+void SetUpCanvas(platform::Canvas& canvas);
+
+// Draws the frame from the game state (or only the closing word) onto the canvas, without
+// presenting or clearing it.
+void DrawGame(platform::Canvas& canvas);
+// Draws the frame, presents the whole of it, then clears.
 void RenderGame(platform::Canvas& canvas, platform::Screen& screen);
 
-}  // namespace game
+// One element of a frame: the pixels it may write, and everything those pixels depend on.
+struct DrawnElement {
+  platform::Rect bounds;
+  std::uint32_t kind = 0;
+  std::uint32_t color = 0;
+  std::array<std::uint32_t, 4> shape{};  // position and size, as float bits
+  friend bool operator==(const DrawnElement&, const DrawnElement&) = default;
+};
+
+// What a frame shows: the settings every element is drawn with, and the elements in drawing
+// order. Read from the game state and the canvas's drawing state before the frame is drawn.
+class DrawnFrame {
+ public:
+  static DrawnFrame Capture(const platform::Canvas& canvas);
+
+  // Where the pictures of two frames can differ: nothing when they are the same picture, the
+  // whole canvas when a setting of every element differs, else the old and new bounds of each
+  // element that appeared, disappeared, moved or changed its look.
+  static std::vector<platform::Rect> Changes(const DrawnFrame& shown, const DrawnFrame& next);
+
+  const std::vector<DrawnElement>& Elements() const { return elements_; }
+
+ private:
+  friend class Scene;
+  struct Settings {
+    std::uint32_t finished = 0;
+    std::uint32_t clear = 0;
+    std::uint32_t line_width = 0;
+    const void* image = nullptr;
+    friend bool operator==(const Settings&, const Settings&) = default;
+  };
+  Settings settings_;
+  std::vector<DrawnElement> elements_;
+};
+
+// Draws frames whose picture changed and presents only what changed; the canvas is left cleared
+// for the next frame. The first frame is drawn over the canvas as it came and shown whole.
+class Scene {
+ public:
+  // False, with nothing drawn or presented, when the frame is the picture already on show.
+  bool Render(platform::Canvas& canvas, platform::Screen& screen);
+
+ private:
+  std::optional<DrawnFrame> shown_;
+  bool first_on_show_ = false;
+};
+
+}  // namespace app

@@ -19,7 +19,6 @@ std::int32_t MouseDX = 0;
 std::int32_t MouseDY = 0;
 std::int32_t MouseClicks = 0;
 std::shared_ptr<const platform::Image> EndImage;
-std::shared_ptr<platform::FrameTimer> FrameTimer;
 std::int32_t BrokenLevel = 0;
 platform::Input* InputSource = nullptr;
 
@@ -86,7 +85,6 @@ void ResetState() {
   EndsReached = 0;
   MouseDX = MouseDY = MouseClicks = 0;
   EndImage.reset();
-  FrameTimer.reset();
   BrokenLevel = 0;
   InputSource = nullptr;
 }

@@ -8,10 +8,8 @@
 #include <vector>
 
 namespace platform {
-class Canvas;
 class Input;
 struct Image;
-class FrameTimer;
 }  // namespace platform
 
 namespace game {
@@ -25,21 +23,16 @@ using VecRef = std::shared_ptr<TVector>;
 struct TStart {
   VecRef Position;
   VecRef MSFactor;
-  // Starts have no marker of their own; nothing calls this.
-  void Render(platform::Canvas&) const {}
 };
 
 struct TEnd {
   VecRef Position;
   std::int32_t fin = 0;
-  void Render(platform::Canvas& canvas) const;
-  static void RenderAll(platform::Canvas& canvas);
 };
 
 struct TObstacle {
   VecRef Position;
   VecRef Size;
-  static void RenderAll(platform::Canvas& canvas);
 };
 
 struct TLine {
@@ -47,9 +40,7 @@ struct TLine {
   VecRef EndPosition;
   std::int32_t err = 0;
   void Update(std::int32_t slot);
-  void Render(platform::Canvas& canvas) const;
   static void UpdateAll();
-  static void RenderAll(platform::Canvas& canvas);
 };
 
 // Declared by the level format but never created, read, tested or drawn.
@@ -108,7 +99,6 @@ extern std::int32_t MouseDX;
 extern std::int32_t MouseDY;
 extern std::int32_t MouseClicks;
 extern std::shared_ptr<const platform::Image> EndImage;
-extern std::shared_ptr<platform::FrameTimer> FrameTimer;
 
 // Set to 1 when a level file fails its check; the frame loop ends the program on it.
 extern std::int32_t BrokenLevel;
@@ -117,7 +107,7 @@ extern std::int32_t BrokenLevel;
 // that is left alone.
 extern platform::Input* InputSource;
 
-// Puts every global back to its program-start value (EndImage, FrameTimer and InputSource too).
+// Puts every global back to its program-start value (EndImage and InputSource too).
 void ResetState();
 
 }  // namespace game

@@ -12,6 +12,7 @@
 #include "../game/game_fixture.h"
 #include "app/frame_loop.h"
 #include "app/scene.h"
+#include "app/startup.h"
 #include "game/files.h"
 #include "game/model.h"
 #include "game/rules.h"
@@ -24,20 +25,29 @@ namespace {
 namespace fs = std::filesystem;
 using platform::ScriptStep;
 
-// Keeps what would be on show: the last frame presented.
+// Keeps what would be on show, as a screen that trusts the changed rectangles does: only the
+// pixels inside them are taken from a present, so a rectangle too small shows a stale picture.
 class Recorder final : public platform::Screen {
  public:
-  void Present(const platform::Canvas& canvas, std::span<const platform::Rect>) override {
-    shown_ = std::string_view(
-        reinterpret_cast<const char*>(canvas.Pixels()),
-        sizeof(std::uint32_t) * platform::Canvas::kWidth * platform::Canvas::kHeight);
+  void Present(const platform::Canvas& canvas, std::span<const platform::Rect> changed) override {
+    constexpr int kW = platform::Canvas::kWidth;
+    shown_.resize(std::size_t(kW) * platform::Canvas::kHeight);
+    for (const platform::Rect& r : changed) {
+      const platform::Rect in = platform::Intersect(r, platform::Canvas::FullCanvas());
+      for (int y = in.y; y < in.Bottom(); ++y) {
+        std::copy_n(canvas.Pixels() + y * kW + in.x, in.w, shown_.begin() + y * kW + in.x);
+      }
+    }
     ++presents;
   }
-  std::size_t Shown() const { return std::hash<std::string>{}(shown_); }
+  std::size_t Shown() const {
+    return std::hash<std::string_view>{}(std::string_view(
+        reinterpret_cast<const char*>(shown_.data()), shown_.size() * sizeof(shown_[0])));
+  }
   int presents = 0;
 
  private:
-  std::string shown_;
+  std::vector<std::uint32_t> shown_;
 };
 
 struct Script {
@@ -88,6 +98,21 @@ const Script kScripts[] = {
            Repeat(2, {}),
            {{0, 0, 1}},
            Repeat(3, {})})},
+    // A segment that shrinks leaves pixels behind unless its old place is redrawn too; one out
+    // past the canvas's edge and back, and one far beyond it.
+    {"GrowShrinkAndLeaveTheCanvas",
+     {1},
+     Join({{{300, 200}},
+           Repeat(2, {}),
+           {{-290, -195}},
+           Repeat(2, {}),
+           {{0, -700}},
+           Repeat(2, {}),
+           {{0, 700}},
+           {{100000, -3000000}},
+           Repeat(2, {}),
+           {{-100000, 3000000}},
+           Repeat(2, {})})},
 };
 
 class FrameLoopSkip : public game_test::GameDir, public ::testing::WithParamInterface<Script> {
@@ -102,20 +127,13 @@ class FrameLoopSkip : public game_test::GameDir, public ::testing::WithParamInte
   // Start-up as the game does it, on the script's first level.
   void Start(platform::Canvas& canvas, platform::ScriptedInput& input) {
     game::ResetState();
-    game::InputSource = &input;
     input.KeepCalls(false);
-    std::string error;
-    game::EndImage =
-        platform::LoadImage(std::string(SKERRILAN_SOURCE_DIR) + "/res/gfx/end.png", true, &error);
-    ASSERT_TRUE(game::EndImage) << error;
-    canvas.SetClearColor(255, 255, 255);
-    canvas.SetLineWidth(2.0f);
     const auto& levels = GetParam().levels;
     WriteProgress(game_test::LittleEndian({levels.empty() ? 1 : levels.front()}));
-    game::LoadProgress();
-    ASSERT_NE(game::LoadLevel(game::Level), game::kLevelBroken);
-    // As start-up does: the default white would vanish on the white background.
-    if (game::Finished != 0) canvas.SetColor(64, 64, 64);
+    const std::string end_image = std::string(SKERRILAN_SOURCE_DIR) + "/res/gfx/end.png";
+    std::string error;
+    ASSERT_TRUE(platform::LoadImage(end_image, true, &error)) << error;
+    ASSERT_EQ(app::StartGame(canvas, &input, end_image), app::kExitOk);
     for (const auto& step : GetParam().steps) input.Queue(step);
   }
 };
@@ -134,7 +152,7 @@ TEST_P(FrameLoopSkip, ShowsWhatDrawingEveryFrameShows) {
     ASSERT_NO_FATAL_FAILURE(Start(canvas, input));
     for (std::size_t i = 0; i < frames; ++i) {
       game::UpdateGame();
-      game::RenderGame(canvas, screen);
+      app::RenderGame(canvas, screen);
       expected.push_back(screen.Shown());
     }
   }

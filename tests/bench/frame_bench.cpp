@@ -36,8 +36,7 @@ struct Frame {
   long step = 0;
 
   Frame() {
-    canvas.SetClearColor(255, 255, 255);
-    canvas.SetLineWidth(2.0f);
+    app::SetUpCanvas(canvas);
     input.KeepCalls(false);
   }
 
@@ -49,7 +48,7 @@ struct Frame {
     input.Queue({dx, dy});
     game::UpdateGame();
   }
-  void Render() { game::RenderGame(canvas, screen); }
+  void Render() { app::RenderGame(canvas, screen); }
   void Run() {
     Update();
     Render();

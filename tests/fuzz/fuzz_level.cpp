@@ -33,8 +33,7 @@ constexpr platform::ScriptStep kScript[] = {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::EnterScratchDir(argc, argv);
   canvas = new platform::Canvas();
-  canvas->SetClearColor(255, 255, 255);
-  canvas->SetLineWidth(2.0f);
+  app::SetUpCanvas(*canvas);
   marker = std::make_shared<platform::Image>();
   marker->Width = marker->Height = 3;
   marker->HandleX = marker->HandleY = 1.5f;
@@ -59,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < kSteps; ++i) {
       input.Queue(kScript[i]);
       game::UpdateGame();
-      if (i == picked || i == kSteps - 1) game::RenderGame(*canvas, screen);
+      if (i == picked || i == kSteps - 1) app::RenderGame(*canvas, screen);
     }
   }
   game::ResetState();

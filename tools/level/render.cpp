@@ -49,11 +49,10 @@ bool RenderLevelPng(const LevelData& level, const std::vector<solver::Frame>* so
 
   // The settings start-up makes; drawn as any frame after the first, on white.
   platform::Canvas canvas;
-  canvas.SetClearColor(255, 255, 255);
-  canvas.SetLineWidth(2.0f);
+  app::SetUpCanvas(canvas);
   canvas.Cls();
   CaptureScreen screen;
-  game::RenderGame(canvas, screen);
+  app::RenderGame(canvas, screen);
   game::EndImage.reset();
   return tools::WritePngRgb(out_path, platform::Canvas::kWidth, platform::Canvas::kHeight,
                             screen.Pixels().data(), error);

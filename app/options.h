@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// What the command line asks for. Without options: play, exactly as the game always has.
+struct Options {
+  enum class Action { kPlay, kHelp, kVersion };
+  Action action = Action::kPlay;
+};
+
+struct ParsedOptions {
+  std::optional<Options> options;  // none when the command line is wrong
+  std::string error;               // why, for the message before the usage
+};
+
+// The arguments after the program's name. Pure: reads nothing, opens nothing.
+ParsedOptions ParseOptions(std::span<const std::string_view> args);
+
+// The usage and the controls, for --help and after a wrong command line.
+std::string Usage(std::string_view program);
+
+}  // namespace app
