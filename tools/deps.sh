@@ -3,7 +3,7 @@
 
 RUN_PACKAGES="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev"
 TEST_PACKAGES="$RUN_PACKAGES libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick \
-clang libclang-rt-14-dev libx11-dev"
+clang libclang-rt-14-dev libx11-dev desktop-file-utils"
 
 ensure_packages() {
   local missing=() p

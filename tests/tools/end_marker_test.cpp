@@ -25,6 +25,34 @@ std::string ReadText(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Runs a picture generator into a scratch file and gives what it wrote.
+std::string Generated(const char* tool) {
+  std::string tmpl = (fs::temp_directory_path() / "skerrilan-gen-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) return {};
+  const std::string out = tmpl + "/out.png";
+  const std::string cmd = std::string("'") + tool + "' '" + out + "'";
+  const int status = std::system(cmd.c_str());
+  std::string made = status == 0 ? ReadText(out) : std::string();
+  fs::remove_all(tmpl);
+  return made;
+}
+
+TEST(DesktopIcon, CommittedIconIsWhatTheGeneratorMakes) {
+  const std::string made = Generated(SKERRILAN_ICON_TOOL);
+  ASSERT_FALSE(made.empty());
+  EXPECT_TRUE(made == ReadText(std::string(SKERRILAN_SOURCE_DIR) + "/tools/desktop/skerrilan.png"))
+      << "regenerate tools/desktop/skerrilan.png with skerrilan-icon";
+  std::string error;
+  const auto icon = platform::LoadImage(
+      std::string(SKERRILAN_SOURCE_DIR) + "/tools/desktop/skerrilan.png", false, &error);
+  ASSERT_TRUE(icon) << error;
+  EXPECT_EQ(icon->Width, 128);
+  EXPECT_EQ(icon->Height, 128);
+  // Rounded corners: the corner pixel is clear, the middle opaque.
+  EXPECT_EQ(icon->Pixels[0] >> 24, 0u);
+  EXPECT_EQ(icon->Pixels[64 * 128 + 64] >> 24, 255u);
+}
+
 TEST(EndMarker, CommittedImageIsWhatTheGeneratorMakes) {
   std::string tmpl = (fs::temp_directory_path() / "skerrilan-end-XXXXXX").string();
   ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
