@@ -10,6 +10,14 @@ namespace app {
 bool GameLoop::Step() {
   if (input_.KeyHits(platform::kKeyEscape) != 0) return false;
   if (input_.CloseRequested() != 0) return false;
+  // R starts the level again as a new start of the program would, which helps most where the
+  // rules leave a level that can no longer be finished. The closing screen has no level.
+  if (input_.KeyHits(kKeyRestart) != 0 && game::Finished == 0) {
+    if (game::LoadLevel(game::Level) == game::kLevelBroken) {
+      status_ = kExitBrokenLevel;
+      return false;
+    }
+  }
   game::UpdateGame();
   // The broken file has been reported and the progress already holds its number; the state
   // left behind is the previous level's, so stop rather than play on in it.

@@ -12,6 +12,9 @@ class Screen;
 
 namespace app {
 
+// The key that starts the current level again.
+inline constexpr int kKeyRestart = 'R';
+
 // Exit statuses of the program.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitNoWindow = 1;
@@ -24,8 +27,9 @@ class GameLoop {
   GameLoop(platform::Input& input, platform::Screen& screen, platform::Canvas& canvas)
       : input_(input), screen_(screen), canvas_(canvas) {}
 
-  // One frame: tests Escape and then the close request, runs the rules, and draws and presents
-  // the frame when its picture changed. False when the run is over; call Finish then.
+  // One frame: tests Escape and then the close request, restarts the level on R, runs the rules,
+  // and draws and presents the frame when its picture changed. False when the run is over; call
+  // Finish then.
   bool Step();
   // Ends the run: stores the progress after Escape or a close request and gives the exit status.
   // After a broken level the progress already names that level and is left as it is.

@@ -32,6 +32,7 @@ std::string Usage(std::string_view program) {
          "  left click   commits every segment (not while one is red, inside a wall); a free\n"
          "               end within 10 pixels of an end point finishes its line there; with\n"
          "               every line finished, the next click loads the next level\n"
+         "  R            starts the level again from its beginning\n"
          "  Escape       ends the game; the level reached is kept in the file \"progress\"\n"
          "               beside the game and restored at the next start\n"
          "\n"

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Usage, NamesTheProgramTheOptionsAndTheControls) {
   const std::string usage = app::Usage("skerrilan");
-  for (const char* part : {"usage: skerrilan", "--help", "--version", "Escape", "left click"}) {
+  for (const char* part : {"usage: skerrilan", "--help", "--version", "Escape", "left click", "  R  "}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
 }

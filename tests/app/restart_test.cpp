@@ -1,0 +1,139 @@
+// R starts the current level again, as quitting and starting the game again would: the same
+// level from its start, with no commits and no ends reached. The closing screen ignores it.
+
+#include <filesystem>
+
+#include "../game/game_fixture.h"
+#include "app/frame_loop.h"
+#include "app/startup.h"
+#include "game/files.h"
+#include "game/model.h"
+#include "platform/canvas.h"
+#include "platform/screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ScriptStep;
+
+// The scripted mouse with a keyboard that has R.
+class WithRestartKey final : public platform::Input {
+ public:
+  explicit WithRestartKey(platform::ScriptedInput& mouse) : mouse_(mouse) {}
+  void PressR() { ++r_; }
+
+  int MotionX() override { return mouse_.MotionX(); }
+  int MotionY() override { return mouse_.MotionY(); }
+  int LeftPresses() override { return mouse_.LeftPresses(); }
+  void MoveMouse(int x, int y) override { mouse_.MoveMouse(x, y); }
+  void DiscardMouse() override { mouse_.DiscardMouse(); }
+  int KeyHits(int key_code) override {
+    if (key_code == app::kKeyRestart) return std::exchange(r_, 0);
+    return mouse_.KeyHits(key_code);
+  }
+  int CloseRequested() override { return mouse_.CloseRequested(); }
+
+ private:
+  platform::ScriptedInput& mouse_;
+  int r_ = 0;
+};
+
+// Two lines: A from (100, 100) with factors (1, 1), B from (300, 300) with (1, 1); ends at
+// (150, 100) and (500, 500); a wall far from both.
+const std::vector<std::int32_t> kTwoLines = {2,   2, 1, 0,   0,   0,   100, 100, 1,   1,  300,
+                                             300, 1, 1, 150, 100, 500, 500, 20,  500, 30, 30};
+
+class Restart : public game_test::GameDir {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(GameDir::SetUp());
+    WriteLevel(3, kTwoLines);
+    WriteProgress(game_test::LittleEndian({3}));
+    game::InputSource = &keys;
+    ASSERT_EQ(app::StartGame(canvas, &keys, "no-such-image.png"), app::kExitOk);
+  }
+
+  // Runs one frame with the step's input.
+  bool Frame(ScriptStep step = {}) {
+    input.Queue(step);
+    return loop.Step();
+  }
+
+  WithRestartKey keys{input};
+  platform::Canvas canvas;
+  platform::NullScreen screen;
+  app::GameLoop loop{keys, screen, canvas};
+};
+
+TEST_F(Restart, AfterACommitTheLevelIsAsFreshlyLoaded) {
+  // A reaches its end, B commits a segment: one end finished, one segment done.
+  ASSERT_TRUE(Frame({50, 0}));
+  ASSERT_TRUE(Frame({0, 0, 1}));
+  ASSERT_EQ(game::EndsReached, 1);
+  ASSERT_EQ(game::DoneLines->size(), 2u);
+  ASSERT_EQ(game::Ends[0]->fin, 1);
+  const std::size_t moves = input.MoveMouseCalls().size();
+
+  keys.PressR();
+  input.Press();  // a press in the same frame belongs to the level that is left
+  ASSERT_TRUE(Frame());
+
+  EXPECT_EQ(game::Level, 3);
+  EXPECT_EQ(game::Finished, 0);
+  EXPECT_EQ(game::EndsReached, 0);
+  EXPECT_TRUE(game::DoneLines->empty());
+  ASSERT_EQ(game::Ends.size(), 2u);
+  EXPECT_EQ(game::Ends[0]->fin, 0);
+  ASSERT_EQ(game::Lines.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    ASSERT_TRUE(game::Lines[i]);
+    EXPECT_EQ(game::Lines[i]->Position->X, game::Starts[i]->Position->X);
+    EXPECT_EQ(game::Lines[i]->EndPosition->X, game::Starts[i]->Position->X);
+    EXPECT_EQ(game::Lines[i]->EndPosition->Y, game::Starts[i]->Position->Y);
+  }
+  // The pointer is placed on the first start again, as at a program start.
+  ASSERT_EQ(input.MoveMouseCalls().size(), moves + 1);
+  EXPECT_EQ(input.MoveMouseCalls().back(), (std::pair{100, 100}));
+  // And the level plays on from there: the same motion reaches the same end.
+  ASSERT_TRUE(Frame({50, 0}));
+  ASSERT_TRUE(Frame({0, 0, 1}));
+  EXPECT_EQ(game::EndsReached, 1);
+  EXPECT_EQ(loop.Finish(), app::kExitOk);
+  EXPECT_EQ(StoredProgress(), 3);
+}
+
+TEST_F(Restart, TheClosingScreenIgnoresIt) {
+  fs::remove(LevelFilePath(3));
+  WriteProgress(game_test::LittleEndian({7}));  // no such level: the closing word at once
+  ASSERT_EQ(app::StartGame(canvas, &keys, "no-such-image.png"), app::kExitOk);
+  ASSERT_EQ(game::Finished, 1);
+  const std::size_t moves = input.MoveMouseCalls().size();
+  keys.PressR();
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(game::Finished, 1);
+  EXPECT_EQ(game::Level, 1);
+  EXPECT_EQ(input.MoveMouseCalls().size(), moves);
+}
+
+TEST_F(Restart, ALevelFileGoneSinceTheStartEndsInTheClosingWordAsAStartWould) {
+  ASSERT_TRUE(Frame({50, 0}));
+  fs::remove(LevelFilePath(3));
+  keys.PressR();
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(game::Finished, 1);
+  EXPECT_EQ(StoredProgress(), 1);
+}
+
+TEST_F(Restart, ALevelFileBrokenSinceTheStartEndsTheGameAsAStartWould) {
+  ASSERT_TRUE(Frame({50, 0}));
+  const float free_end = game::Lines[0]->EndPosition->X;
+  WriteLevel(3, {2, 2, 1, 0, 0, 0, 100, 100});  // counts for more than the file holds
+  keys.PressR();
+  EXPECT_FALSE(Frame());
+  EXPECT_EQ(loop.Finish(), app::kExitBrokenLevel);
+  // Checked before anything changed: the level in play is as it was.
+  EXPECT_EQ(game::Lines[0]->EndPosition->X, free_end);
+  EXPECT_EQ(StoredProgress(), 3);
+}
+
+}  // namespace
