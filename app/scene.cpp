@@ -130,19 +130,60 @@ void RenderGame(Canvas& canvas, platform::Screen& screen) {
   canvas.Cls();
 }
 
+void DrawnFrame::Add(const DrawnElement& look, Rect box) {
+  DrawnElement e = look;
+  e.first_box = static_cast<std::uint32_t>(boxes_.size());
+  e.boxes = 1;
+  boxes_.push_back(box);
+  elements_.push_back(e);
+}
+
+// A long line's one box would cover the canvas while the line touches a sliver of it: cut it
+// into pieces along its major axis, each boxed from where the line runs across that piece.
+void DrawnFrame::AddLine(const DrawnElement& look, double ax, double ay, double bx, double by,
+                         double reach) {
+  const Rect whole = BoxAround(ax, ay, bx, by, reach);
+  constexpr int kPiece = 32;
+  if (whole.Empty() || (whole.w <= 2 * kPiece || whole.h <= 2 * kPiece)) {
+    Add(look, whole);
+    return;
+  }
+  const bool along_x = std::abs(bx - ax) >= std::abs(by - ay);
+  const double a_major = along_x ? ax : ay, b_major = along_x ? bx : by;
+  const double a_minor = along_x ? ay : ax, b_minor = along_x ? by : bx;
+  const int lo = along_x ? whole.x : whole.y;
+  const int hi = along_x ? whole.Right() : whole.Bottom();
+  // The minor coordinate where the line crosses m, held to the segment's own ends.
+  auto minor_at = [&](double m) {
+    const double t = std::clamp((m - a_major) / (b_major - a_major), 0.0, 1.0);
+    return a_minor + t * (b_minor - a_minor);
+  };
+  DrawnElement e = look;
+  e.first_box = static_cast<std::uint32_t>(boxes_.size());
+  for (int from = lo; from < hi; from += kPiece) {
+    const int to = std::min(from + kPiece, hi);
+    const double m0 = minor_at(from - 2.0), m1 = minor_at(to + 2.0);
+    const Rect piece =
+        along_x ? BoxAround(from, m0, to, m1, reach + 1) : BoxAround(m0, from, m1, to, reach + 1);
+    // Cut back to the piece's own span on the major axis; its neighbours hold the rest.
+    const Rect span = along_x ? Rect{from, 0, to - from, Canvas::kHeight}
+                              : Rect{0, from, Canvas::kWidth, to - from};
+    boxes_.push_back(platform::Intersect(piece, span));
+  }
+  e.boxes = static_cast<std::uint32_t>(boxes_.size()) - e.first_box;
+  elements_.push_back(e);
+}
+
 // Mirrors DrawGame element for element: whatever DrawGame reads must show up here.
 DrawnFrame DrawnFrame::Capture(const Canvas& canvas) {
   DrawnFrame f;
   f.settings_ = {std::uint32_t(game::Finished), canvas.ClearColor(), Bits(canvas.LineWidth()),
                  game::EndImage.get()};
-  auto& out = f.elements_;
   if (game::Finished != 0) {
     const float x = WordX(canvas), y = WordY(canvas);
     const double w = canvas.TextWidth(kClosingWord) + platform::font::kGlyphWidth;
-    out.push_back({BoxAround(x, y, x + w, y + platform::font::kGlyphHeight, 0),
-                   kWord,
-                   canvas.Color(),
-                   {Bits(x), Bits(y)}});
+    f.Add({kWord, canvas.Color(), {Bits(x), Bits(y)}},
+          BoxAround(x, y, x + w, y + platform::font::kGlyphHeight, 0));
     return f;
   }
   const platform::Image* image = game::EndImage.get();
@@ -154,26 +195,23 @@ DrawnFrame DrawnFrame::Capture(const Canvas& canvas) {
       const double left = double(x) - image->HandleX, top = double(y) - image->HandleY;
       bounds = BoxAround(left, top, left + image->Width, top + image->Height, 0);
     }
-    out.push_back({bounds, kEnd, end->fin != 0 ? kGreen : kDarkGrey, {Bits(x), Bits(y)}});
+    f.Add({kEnd, end->fin != 0 ? kGreen : kDarkGrey, {Bits(x), Bits(y)}}, bounds);
   }
   for (const auto& o : game::Obstacles) {
     if (!o) continue;
     const game::TVector& p = *o->Position;
     const game::TVector& s = *o->Size;
-    out.push_back({BoxAround(p.X, p.Y, double(p.X) + s.X, double(p.Y) + s.Y, 0),
-                   kObstacle,
-                   kDarkGrey,
-                   {Bits(p.X), Bits(p.Y), Bits(s.X), Bits(s.Y)}});
+    f.Add({kObstacle, kDarkGrey, {Bits(p.X), Bits(p.Y), Bits(s.X), Bits(s.Y)}},
+          BoxAround(p.X, p.Y, double(p.X) + s.X, double(p.Y) + s.Y, 0));
   }
   // A wide line's run reaches its width from the sampled centre, whichever way it was moved.
   const double reach = std::max(1.0, std::round(double(canvas.LineWidth())));
   auto add_line = [&](const game::TLine& line) {
     const game::TVector& a = *line.Position;
     const game::TVector& b = *line.EndPosition;
-    out.push_back({BoxAround(a.X, a.Y, b.X, b.Y, reach),
-                   kLine,
-                   line.err == 1 ? kRed : kDarkGrey,
-                   {Bits(a.X), Bits(a.Y), Bits(b.X), Bits(b.Y)}});
+    f.AddLine(
+        {kLine, line.err == 1 ? kRed : kDarkGrey, {Bits(a.X), Bits(a.Y), Bits(b.X), Bits(b.Y)}},
+        a.X, a.Y, b.X, b.Y, reach);
   };
   if (game::DoneLines) {
     for (const auto& line : *game::DoneLines) add_line(*line);
@@ -184,21 +222,55 @@ DrawnFrame DrawnFrame::Capture(const Canvas& canvas) {
   return f;
 }
 
+namespace {
+
+double Area(const Rect& r) {
+  return r.Empty() ? 0 : double(r.w) * r.h;
+}
+
+// Boxes that overlap so much that their bounding box costs no more than the two apart (an
+// element's old and new place, say) become that bounding box, so no pixel is drawn twice over.
+void MergeOverlapping(std::vector<Rect>& boxes) {
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < boxes.size() && !merged; ++i) {
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const Rect both = platform::Bounding(boxes[i], boxes[j]);
+        if (!Intersect(boxes[i], boxes[j]).Empty() &&
+            Area(both) <= Area(boxes[i]) + Area(boxes[j])) {
+          boxes[i] = both;
+          boxes.erase(boxes.begin() + std::ptrdiff_t(j));
+          merged = true;
+          break;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<Rect> DrawnFrame::Changes(const DrawnFrame& shown, const DrawnFrame& next) {
   if (!(shown.settings_ == next.settings_)) return {Canvas::FullCanvas()};
   // A pixel outside every element that differs is written by the same elements in the same
-  // order in both frames, so only those elements' old and new bounds can change.
+  // order in both frames, so only those elements' old and new boxes can change.
   std::vector<Rect> changes;
+  auto add = [&changes](std::span<const Rect> boxes) {
+    for (const Rect& r : boxes) {
+      if (!r.Empty()) changes.push_back(r);
+    }
+  };
   const auto& a = shown.elements_;
   const auto& b = next.elements_;
   for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
     if (i < a.size() && i < b.size() && a[i] == b[i]) continue;
-    if (i < a.size() && !a[i].bounds.Empty()) changes.push_back(a[i].bounds);
-    if (i < b.size() && !b[i].bounds.Empty()) changes.push_back(b[i].bounds);
+    if (i < a.size()) add(shown.Boxes(a[i]));
+    if (i < b.size()) add(next.Boxes(b[i]));
   }
-  // Many scattered boxes (a level change, every line moving) cost more to send one by one than
+  MergeOverlapping(changes);
+  // Very many scattered boxes (every line of a level moving) cost more to send one by one than
   // the box around them all.
-  constexpr std::size_t kMostBoxes = 16;
+  constexpr std::size_t kMostBoxes = 64;
   if (changes.size() > kMostBoxes) {
     Rect all;
     for (const Rect& r : changes) all = platform::Bounding(all, r);
@@ -210,17 +282,31 @@ std::vector<Rect> DrawnFrame::Changes(const DrawnFrame& shown, const DrawnFrame&
 bool Scene::Render(Canvas& canvas, platform::Screen& screen) {
   DrawnFrame next = DrawnFrame::Capture(canvas);
   std::vector<Rect> changes{Canvas::FullCanvas()};
-  // The first frame is drawn over the canvas as it came, every later one over a cleared one, so
-  // the second differs from the first wherever the two backgrounds do.
-  if (shown_ && !first_on_show_) {
-    if (shown_->settings_ == next.settings_ && shown_->elements_ == next.elements_) return false;
-    // Elements that changed off the canvas still get drawn: the colour the drawing leaves set is
-    // the one the closing word takes.
-    changes = DrawnFrame::Changes(*shown_, next);
+  if (!shown_) {
+    // The first frame is drawn over the canvas as it came.
+    DrawGame(canvas);
+  } else {
+    // Every later one over a cleared canvas, so the second differs from the first wherever the
+    // two backgrounds do.
+    if (!first_on_show_) {
+      if (shown_->settings_ == next.settings_ && shown_->elements_ == next.elements_) {
+        return false;
+      }
+      changes = DrawnFrame::Changes(*shown_, next);
+    }
+    // The canvas holds the picture on show; only the changed boxes are cleared and drawn again,
+    // each with every element clipped to it. Elements that changed off the canvas still get
+    // drawn: the colour the drawing leaves set is the one the closing word takes.
+    if (changes.empty()) changes.push_back({});
+    for (const Rect& box : changes) {
+      canvas.SetClip(box);
+      canvas.Cls();
+      DrawGame(canvas);
+    }
+    canvas.ResetClip();
+    if (changes.front().Empty()) changes.clear();
   }
-  DrawGame(canvas);
   screen.Present(canvas, changes);
-  canvas.Cls();
   first_on_show_ = !shown_;
   shown_ = std::move(next);
   return true;

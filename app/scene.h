@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/rect.h"
@@ -41,13 +42,18 @@ void DrawGame(platform::Canvas& canvas);
 // Draws the frame, presents the whole of it, then clears.
 void RenderGame(platform::Canvas& canvas, platform::Screen& screen);
 
-// One element of a frame: the pixels it may write, and everything those pixels depend on.
+// One element of a frame: everything its pixels depend on, and the boxes (in its frame's list)
+// that hold every pixel it may write: one, or for a long line a row of them along it.
 struct DrawnElement {
-  platform::Rect bounds;
   std::uint32_t kind = 0;
   std::uint32_t color = 0;
   std::array<std::uint32_t, 4> shape{};  // position and size, as float bits
-  friend bool operator==(const DrawnElement&, const DrawnElement&) = default;
+  std::uint32_t first_box = 0;
+  std::uint32_t boxes = 0;
+  // The look alone: where its boxes sit in the list does not change a pixel.
+  friend bool operator==(const DrawnElement& a, const DrawnElement& b) {
+    return a.kind == b.kind && a.color == b.color && a.shape == b.shape && a.boxes == b.boxes;
+  }
 };
 
 // What a frame shows: the settings every element is drawn with, and the elements in drawing
@@ -62,6 +68,9 @@ class DrawnFrame {
   static std::vector<platform::Rect> Changes(const DrawnFrame& shown, const DrawnFrame& next);
 
   const std::vector<DrawnElement>& Elements() const { return elements_; }
+  std::span<const platform::Rect> Boxes(const DrawnElement& e) const {
+    return std::span(boxes_).subspan(e.first_box, e.boxes);
+  }
 
  private:
   friend class Scene;
@@ -72,12 +81,17 @@ class DrawnFrame {
     const void* image = nullptr;
     friend bool operator==(const Settings&, const Settings&) = default;
   };
+  void Add(const DrawnElement& look, platform::Rect box);
+  void AddLine(const DrawnElement& look, double ax, double ay, double bx, double by, double reach);
+
   Settings settings_;
   std::vector<DrawnElement> elements_;
+  std::vector<platform::Rect> boxes_;
 };
 
-// Draws frames whose picture changed and presents only what changed; the canvas is left cleared
-// for the next frame. The first frame is drawn over the canvas as it came and shown whole.
+// Draws frames whose picture changed, clearing and drawing only inside the boxes that changed,
+// and presents those boxes. The canvas keeps the picture on show between frames. The first
+// frame is drawn over the canvas as it came and shown whole.
 class Scene {
  public:
   // False, with nothing drawn or presented, when the frame is the picture already on show.

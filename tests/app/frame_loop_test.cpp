@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -175,5 +177,61 @@ TEST_P(FrameLoopSkip, ShowsWhatDrawingEveryFrameShows) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, FrameLoopSkip, ::testing::ValuesIn(kScripts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Random lines of every slope and length, far free ends among them, moved at random from frame
+// to frame: the boxes the scene redraws must always give the picture a whole redraw gives.
+TEST(SceneBoxes, RandomLinesShowWhatAWholeRedrawShows) {
+  std::mt19937 rng(20261216);
+  auto coordinate = [&]() -> float {
+    switch (rng() % 6) {
+      case 0:
+        return float(std::uniform_int_distribution<int>(-2000000, 2000000)(rng));
+      case 1:
+        return std::uniform_real_distribution<float>(-700, 1340)(rng);
+      default:
+        return std::uniform_real_distribution<float>(-5, 645)(rng);
+    }
+  };
+  game::ResetState();
+  auto image = std::make_shared<platform::Image>();
+  image->Width = image->Height = 21;
+  image->HandleX = image->HandleY = 10.5f;
+  image->Pixels.assign(21 * 21, 0xFFFFFFFF);
+  game::EndImage = image;
+  game::DoneLines = std::make_shared<game::TList>();
+  game::Ends = {game::CreateEnd(game::Vec(500, 120))};
+  game::Obstacles = {game::CreateObstacle(game::Vec(300, 100), game::Vec(40, 400))};
+  for (int i = 0; i < 6; ++i) {
+    game::Lines.push_back(game::CreateLine(game::Vec(320, 320), game::Vec(320, 320)));
+    game::DoneLines->push_back(game::CreateLine(game::Vec(100, 100), game::Vec(200, 200)));
+  }
+
+  platform::Canvas scene_canvas, full_canvas;
+  app::SetUpCanvas(scene_canvas);
+  app::SetUpCanvas(full_canvas);
+  Recorder scene_screen, full_screen;
+  app::Scene scene;
+  for (int frame = 0; frame < 400; ++frame) {
+    // Some frames change nothing, most move a free end or two, a few move a committed segment.
+    const int changes = int(rng() % 4);
+    for (int c = 0; c < changes; ++c) {
+      auto& list = rng() % 4 == 0 ? *game::DoneLines : game::Lines;
+      auto& line = *list[rng() % list.size()];
+      if (rng() % 3 == 0) {
+        line.Position = game::CopyVec({coordinate(), coordinate()});
+      }
+      line.EndPosition = game::CopyVec({coordinate(), coordinate()});
+      line.err = int(rng() % 2);
+    }
+    scene.Render(scene_canvas, scene_screen);
+    app::RenderGame(full_canvas, full_screen);
+    ASSERT_EQ(scene_screen.Shown(), full_screen.Shown()) << "frame " << frame;
+  }
+  game::ResetState();
+}
 
 }  // namespace
