@@ -23,12 +23,33 @@ std::int64_t Records(std::int32_t count) {
   return std::max<std::int32_t>(count, 0);
 }
 
-void ReportBroken(const std::string& path, std::int64_t need, std::int64_t have) {
+void ReportBroken(const std::string& name, std::int64_t need, std::int64_t have) {
   std::fprintf(stderr,
                "skerrilan: level file %s is broken: its counts need %lld bytes, the file has "
                "%lld\n",
-               path.c_str(), static_cast<long long>(need), static_cast<long long>(have));
-  BrokenLevel = 1;
+               name.c_str(), static_cast<long long>(need), static_cast<long long>(have));
+}
+
+// Little-endian signed values, read in order from a level's bytes.
+class Values {
+ public:
+  explicit Values(std::string_view bytes) : bytes_(bytes) {}
+  std::int32_t Next() {
+    std::uint32_t u = 0;
+    for (int i = 3; i >= 0; --i) u = u << 8 | static_cast<unsigned char>(bytes_[at_ + i]);
+    at_ += 4;
+    return static_cast<std::int32_t>(u);
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+FileStorage files;
+
+Storage& Store() {
+  return StorageSource ? *StorageSource : files;
 }
 
 }  // namespace
@@ -42,115 +63,145 @@ std::int32_t ReadValue(platform::ReadStream& stream) {
 }
 
 void LoadProgress() {
-  auto stream = platform::ReadStream::Open(kProgressPath);
-  if (!stream) {
-    Level = 1;
-    return;
+  Level = Store().LoadProgress();
+}
+
+void SaveProgress() {
+  Store().SaveProgress(Level);
+}
+
+std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string& name) {
+  // A count is checked against the size before anything is sized by it.
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  if (size < kHeaderBytes) {
+    ReportBroken(name, kHeaderBytes, size);
+    return std::nullopt;
   }
+  Values values(bytes);
+  const std::int32_t start_count = values.Next();
+  const std::int32_t end_count = values.Next();
+  const std::int32_t obstacle_count = values.Next();
+  const std::int32_t laser_count = values.Next();
+  const std::int32_t portal_count = values.Next();
+  const std::int32_t switch_count = values.Next();
+  const std::int64_t starts = Records(start_count);
+  const std::int64_t ends = Records(end_count);
+  const std::int64_t obstacles = Records(obstacle_count);
+  const std::int64_t need =
+      kHeaderBytes + kStartBytes * starts + kEndBytes * ends + kObstacleBytes * obstacles;
+  if (size < need) {
+    ReportBroken(name, need, size);
+    return std::nullopt;
+  }
+
+  LevelRecords level;
+  level.Starts.resize(static_cast<std::size_t>(starts));
+  for (auto& s : level.Starts) {
+    s.X = values.Next();
+    s.Y = values.Next();
+    s.FX = values.Next();
+    s.FY = values.Next();
+  }
+  level.Ends.resize(static_cast<std::size_t>(ends));
+  for (auto& e : level.Ends) {
+    e.X = values.Next();
+    e.Y = values.Next();
+  }
+  level.Obstacles.resize(static_cast<std::size_t>(obstacles));
+  for (auto& o : level.Obstacles) {
+    o.X = values.Next();
+    o.Y = values.Next();
+    o.W = values.Next();
+    o.H = values.Next();
+  }
+  level.Lasers = Records(laser_count);
+  level.Portals = Records(portal_count);
+  level.Switches = Records(switch_count);
+  return level;
+}
+
+void InstallLevel(const LevelRecords& level) {
+  const std::size_t starts = level.Starts.size();
+  Starts = Array<TStart>(starts);
+  Ends = Array<TEnd>(level.Ends.size());
+  Obstacles = Array<TObstacle>(level.Obstacles.size());
+  Lasers = {level.Lasers};
+  Portals = {level.Portals};
+  Switches = {level.Switches};
+  DoneLines = std::make_shared<TList>();
+  Lines = Array<TLine>(starts);
+  EndsReached = 0;
+
+  for (std::size_t i = 0; i < starts; ++i) {
+    const auto& s = level.Starts[i];
+    if (i == 0) {
+      // The first frame of the level measures motion from the first start, and no press made
+      // before the level was ready carries over into it.
+      if (InputSource) {
+        InputSource->MoveMouse(s.X, s.Y);
+        InputSource->DiscardMouse();
+      }
+      TInput::Update();
+    }
+    Starts[i] = CreateStart(Vec(s.X, s.Y), Vec(s.FX, s.FY));
+    Lines[i] = CreateLine(Vec(s.X, s.Y), Vec(s.X, s.Y));
+  }
+  for (std::size_t i = 0; i < level.Ends.size(); ++i) {
+    Ends[i] = CreateEnd(Vec(level.Ends[i].X, level.Ends[i].Y));
+  }
+  for (std::size_t i = 0; i < level.Obstacles.size(); ++i) {
+    const auto& o = level.Obstacles[i];
+    Obstacles[i] = CreateObstacle(Vec(o.X, o.Y), Vec(o.W, o.H));
+  }
+}
+
+std::int32_t LoadLevel(std::int32_t n) {
+  Storage& store = Store();
+  const std::optional<std::string> bytes = store.ReadLevel(n);
+  if (!bytes) {
+    Level = 1;
+    SaveProgress();
+    Finished = 1;
+    return kLevelMissing;
+  }
+  // Everything is checked before any state changes, so a short file leaves the game as it was.
+  const std::optional<LevelRecords> level = CheckLevel(*bytes, store.LevelName(n));
+  if (!level) {
+    BrokenLevel = 1;
+    return kLevelBroken;
+  }
+  InstallLevel(*level);
+  return kLevelLoaded;
+}
+
+std::optional<std::string> FileStorage::ReadLevel(std::int32_t n) {
+  auto stream = platform::ReadStream::Open(LevelPath(n));
+  if (!stream) return std::nullopt;
+  return stream->ReadAll();
+}
+
+std::int32_t FileStorage::LoadProgress() {
+  auto stream = platform::ReadStream::Open(kProgressPath);
+  if (!stream) return 1;
   const std::int32_t value = stream->Size() >= 4 ? ReadValue(*stream) : 0;
   if (stream->Size() < 4 || stream->Failed()) {
     std::fprintf(stderr,
                  "skerrilan: progress file %s holds %lld bytes, not the 4 of a level number; "
                  "starting at level 1\n",
                  kProgressPath, static_cast<long long>(stream->Size()));
-    Level = 1;
-    return;
+    return 1;
   }
-  Level = value;
+  return value;
 }
 
-void SaveProgress() {
+void FileStorage::SaveProgress(std::int32_t level) {
   platform::WriteStream stream(kProgressPath);
-  stream.WriteInt(Level);
+  stream.WriteInt(level);
   std::string reason;
   if (!stream.Close(&reason)) {
     std::fprintf(stderr, "skerrilan: cannot write progress file %s: %s; level %d is not stored\n",
-                 kProgressPath, reason.c_str(), static_cast<int>(Level));
+                 kProgressPath, reason.c_str(), static_cast<int>(level));
   }
-}
-
-std::int32_t LoadLevel(std::int32_t n) {
-  const std::string path = LevelPath(n);
-  auto stream = platform::ReadStream::Open(path);
-  if (!stream) {
-    Level = 1;
-    SaveProgress();
-    Finished = 1;
-    return kLevelMissing;
-  }
-  const std::string shown = platform::SlashPath(path);
-
-  // Everything is read and checked before any state changes, so a short file leaves the game as
-  // it was; a count is checked against the file's size before anything is sized by it.
-  if (stream->Size() < kHeaderBytes) {
-    ReportBroken(shown, kHeaderBytes, stream->Size());
-    return kLevelBroken;
-  }
-  const std::int32_t start_count = ReadValue(*stream);
-  const std::int32_t end_count = ReadValue(*stream);
-  const std::int32_t obstacle_count = ReadValue(*stream);
-  const std::int32_t laser_count = ReadValue(*stream);
-  const std::int32_t portal_count = ReadValue(*stream);
-  const std::int32_t switch_count = ReadValue(*stream);
-  const std::int64_t starts = Records(start_count);
-  const std::int64_t ends = Records(end_count);
-  const std::int64_t obstacles = Records(obstacle_count);
-  const std::int64_t need =
-      kHeaderBytes + kStartBytes * starts + kEndBytes * ends + kObstacleBytes * obstacles;
-  if (stream->Size() < need) {
-    ReportBroken(shown, need, stream->Size());
-    return kLevelBroken;
-  }
-  std::vector<std::int32_t> values(static_cast<std::size_t>((need - kHeaderBytes) / 4));
-  for (auto& v : values) v = ReadValue(*stream);
-  if (stream->Failed()) {
-    // The file shrank after it was opened: report what could be read.
-    ReportBroken(shown, need, stream->Size() - stream->Remaining());
-    return kLevelBroken;
-  }
-  stream.reset();
-
-  Starts = Array<TStart>(static_cast<std::size_t>(starts));
-  Ends = Array<TEnd>(static_cast<std::size_t>(ends));
-  Obstacles = Array<TObstacle>(static_cast<std::size_t>(obstacles));
-  Lasers = {Records(laser_count)};
-  Portals = {Records(portal_count)};
-  Switches = {Records(switch_count)};
-  DoneLines = std::make_shared<TList>();
-  Lines = Array<TLine>(static_cast<std::size_t>(starts));
-  EndsReached = 0;
-
-  auto next = values.cbegin();
-  for (std::int64_t i = 0; i < starts; ++i) {
-    const std::int32_t x = *next++;
-    const std::int32_t y = *next++;
-    if (i == 0) {
-      // The first frame of the level measures motion from the first start, and no press made
-      // before the level was ready carries over into it.
-      if (InputSource) {
-        InputSource->MoveMouse(x, y);
-        InputSource->DiscardMouse();
-      }
-      TInput::Update();
-    }
-    const std::int32_t fx = *next++;
-    const std::int32_t fy = *next++;
-    Starts[i] = CreateStart(Vec(x, y), Vec(fx, fy));
-    Lines[i] = CreateLine(Vec(x, y), Vec(x, y));
-  }
-  for (std::int64_t i = 0; i < ends; ++i) {
-    const std::int32_t x = *next++;
-    const std::int32_t y = *next++;
-    Ends[i] = CreateEnd(Vec(x, y));
-  }
-  for (std::int64_t i = 0; i < obstacles; ++i) {
-    const std::int32_t x = *next++;
-    const std::int32_t y = *next++;
-    const std::int32_t w = *next++;
-    const std::int32_t h = *next++;
-    Obstacles[i] = CreateObstacle(Vec(x, y), Vec(w, h));
-  }
-  return kLevelLoaded;
 }
 
 }  // namespace game

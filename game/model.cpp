@@ -1,5 +1,6 @@
 #include "game/model.h"
 
+#include "game/storage.h"
 #include "platform/input.h"
 
 namespace game {
@@ -87,6 +88,7 @@ void ResetState() {
   EndImage.reset();
   BrokenLevel = 0;
   InputSource = nullptr;
+  StorageSource = nullptr;
 }
 
 }  // namespace game

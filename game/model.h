@@ -103,11 +103,12 @@ extern std::shared_ptr<const platform::Image> EndImage;
 // Set to 1 when a level file fails its check; the frame loop ends the program on it.
 extern std::int32_t BrokenLevel;
 
-// The polled input that TInput::Update and LoadLevel read. Not owned; nullptr reads as a mouse
+// The polled input that TInput::Update and InstallLevel read. Not owned; nullptr reads as a mouse
 // that is left alone.
 extern platform::Input* InputSource;
 
-// Puts every global back to its program-start value (EndImage and InputSource too).
+// Puts every global back to its program-start value (EndImage, InputSource and StorageSource
+// too).
 void ResetState();
 
 }  // namespace game

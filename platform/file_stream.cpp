@@ -56,6 +56,18 @@ std::int32_t ReadStream::ReadInt() {
   return static_cast<std::int32_t>(u);
 }
 
+std::string ReadStream::ReadAll() {
+  std::string out;
+  out.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(Remaining(), 0, 1 << 20)));
+  char buffer[1 << 14];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) {
+    out.append(buffer, n);
+    offset_ += static_cast<std::int64_t>(n);
+  }
+  if (std::ferror(file_)) failed_ = true;
+  return out;
+}
+
 void WriteStream::WriteInt(std::int32_t value) {
   const auto u = static_cast<std::uint32_t>(value);
   for (int shift = 0; shift < 32; shift += 8)

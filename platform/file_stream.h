@@ -26,6 +26,8 @@ class ReadStream {
   std::int64_t Remaining() const { return size_ - offset_; }
   // The next 4 bytes as a little-endian signed integer. Past the end it gives 0 and sets Failed.
   std::int32_t ReadInt();
+  // Every byte from here to the end of the file, however long it is now.
+  std::string ReadAll();
   bool Failed() const { return failed_; }
 
  private:

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "game/model.h"
+#include "game/storage.h"
+#include "platform/scripted_input.h"
 #include "tools/level/level_data.h"
 #include "tools/solver/script.h"
 #include "tools/solver/solver.h"
@@ -180,6 +182,26 @@ TEST_F(SolverTest, ReplayLeavesTheWorkingDirectoryAlone) {
   EXPECT_TRUE(played.Completed) << played.Problem;
   EXPECT_EQ(after, fs::path(tmpl));
   EXPECT_TRUE(empty);
+}
+
+// A replay inside a program with storage and input of its own (the game in a browser, a test)
+// saves nothing there and moves no pointer: its progress and its look for the next level stay
+// in the replay's own storage.
+TEST_F(SolverTest, ReplayLeavesTheCallersStorageAndInputAlone) {
+  game::MemoryStorage callers;
+  callers.SaveProgress(5);
+  callers.PutLevel(2, "");
+  platform::ScriptedInput input;
+  game::StorageSource = &callers;
+  game::InputSource = &input;
+  const auto played = solver::Replay(Level("start 100 100 1 1\nend 500 400\n"),
+                                     solver::SolutionFrames({{500, 400}}), false);
+  EXPECT_TRUE(played.Completed) << played.Problem;
+  EXPECT_EQ(game::BrokenLevel, 0) << "the caller's level 2 was read";
+  EXPECT_EQ(callers.Progress(), 5);
+  EXPECT_EQ(game::StorageSource, &callers);
+  EXPECT_EQ(game::InputSource, &input);
+  EXPECT_TRUE(input.Calls().empty());
 }
 
 TEST(Script, ParsesMovesAndClicksAndNamesBadLines) {

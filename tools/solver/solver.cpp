@@ -1,48 +1,42 @@
 #include "tools/solver/solver.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
+#include "game/files.h"
 #include "game/model.h"
 #include "game/rules.h"
+#include "game/storage.h"
 
 namespace solver {
 
 namespace {
 
-// The rules write the progress file and look for the next level when a level is complete; that
-// must never touch the caller's directory.
-class ScratchDir {
+// The solver runs the game's rules with nothing of the caller's: completing a level saves
+// progress and looks for the next level in a storage of its own in memory, and no input source
+// is sampled or moved.
+class Headless {
  public:
-  ScratchDir() {
-    char tmpl[] = "/tmp/skerrilan-replay-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return;
-    dir_ = tmpl;
-    std::error_code ec;
-    old_ = std::filesystem::current_path(ec);
-    if (ec) old_.clear();
-    std::filesystem::current_path(dir_, ec);
-    entered_ = !ec;
+  explicit Headless(game::Storage* storage)
+      : storage_(game::StorageSource), input_(game::InputSource) {
+    game::StorageSource = storage;
+    game::InputSource = nullptr;
   }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (entered_ && !old_.empty()) std::filesystem::current_path(old_, ec);
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  ~Headless() {
+    game::StorageSource = storage_;
+    game::InputSource = input_;
   }
-  bool Ok() const { return entered_; }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
+  Headless(const Headless&) = delete;
+  Headless& operator=(const Headless&) = delete;
 
  private:
-  std::filesystem::path dir_, old_;
-  bool entered_ = false;
+  game::Storage* storage_;
+  platform::Input* input_;
 };
 
 void RunRules(int dx, int dy, int clicks) {
@@ -68,6 +62,29 @@ struct Line {
 struct Rect {
   game::TVector P, S;
 };
+
+// The level as the search sees it: where the pointer starts, each line's start and factor, the
+// obstacles and the ends.
+struct Board {
+  Point P0;
+  std::vector<Line> Lines;
+  std::vector<Rect> Rects;
+  std::vector<game::TVector> Ends;
+};
+
+Board MakeBoard(const levels::LevelData& level) {
+  Board b;
+  if (!level.Starts.empty()) b.P0 = {level.Starts[0].X, level.Starts[0].Y};
+  for (const auto& s : level.Starts)
+    b.Lines.push_back({double(s.X), double(s.Y), double(s.FX), double(s.FY)});
+  for (const auto& o : level.Obstacles) b.Rects.push_back({V(o.X, o.Y), V(o.W, o.H)});
+  for (const auto& e : level.Ends) b.Ends.push_back(V(e.X, e.Y));
+  return b;
+}
+
+bool InWindow(int x, int y) {
+  return x >= 0 && x < kWindow && y >= 0 && y < kWindow;
+}
 
 // Whether the game's obstacle test finds segment a-b inside the rectangle. The bounding-box
 // check only skips calls that cannot hit: every sample lies within a pixel of the segment's box.
@@ -109,43 +126,239 @@ bool Crosses(const game::TVector& a, const game::TVector& b, const Rect& r) {
   return true;
 }
 
+// Pointer positions worth committing at: a waypoint grid, the positions that bring a free end
+// onto an end (and between two such), and the positions that put a free end just off an
+// obstacle's corner, where paths around obstacles bend. The start comes first, also when it lies
+// outside the window.
+std::vector<Point> CandidatePositions(const Board& board, int grid) {
+  const auto radius = static_cast<float>(game::EndRadius);
+  const Point p0 = board.P0;
+  std::set<std::pair<int, int>> cand_set;
+  auto add = [&](long x, long y) {
+    if (InWindow(int(x), int(y)) && std::labs(x) < kWindow && std::labs(y) < kWindow) {
+      cand_set.insert({int(x), int(y)});
+    }
+  };
+  std::vector<int> grid_values;
+  // Multiples of the spacing, so a finer grid holds every point of a coarser one.
+  for (int g = 0; g < kWindow; g += grid) grid_values.push_back(g);
+  for (int gx : grid_values) {
+    for (int gy : grid_values) add(gx, gy);
+  }
+  // Pointer coordinate that puts line l's axis value at target t; none when the factor is 0.
+  auto solve_axis = [&](double s, double f, double t, double p, std::vector<long>* out) {
+    const double q = p + (t - s) / f;
+    out->push_back(std::lround(std::floor(q)));
+    out->push_back(std::lround(std::ceil(q)));
+  };
+  struct Target {
+    int LineIndex;
+    long X, Y;
+  };
+  std::vector<Target> targets;
+  for (int l = 0; l < static_cast<int>(board.Lines.size()); ++l) {
+    const Line& ln = board.Lines[l];
+    for (const auto& e : board.Ends) {
+      std::vector<long> xs, ys;
+      if (ln.FX != 0) {
+        solve_axis(ln.SX, ln.FX, e.X, p0.X, &xs);
+      } else if (std::fabs(e.X - ln.SX) <= radius) {
+        xs.assign(grid_values.begin(), grid_values.end());
+        xs.push_back(p0.X);
+      }
+      if (ln.FY != 0) {
+        solve_axis(ln.SY, ln.FY, e.Y, p0.Y, &ys);
+      } else if (std::fabs(e.Y - ln.SY) <= radius) {
+        ys.assign(grid_values.begin(), grid_values.end());
+        ys.push_back(p0.Y);
+      }
+      for (long x : xs) {
+        for (long y : ys) {
+          add(x, y);
+          targets.push_back({l, x, y});
+        }
+        // A straight vertical move is tested at its free end only, so it can drop onto an end
+        // through a wall: the end's column is worth stopping in.
+        for (int gy : grid_values) add(x, gy);
+      }
+    }
+    if (ln.FX != 0 && ln.FY != 0) {
+      for (const auto& r : board.Rects) {
+        const double xs[2] = {r.P.X - 3.0, double(r.P.X) + r.S.X + 3.0};
+        const double ys[2] = {r.P.Y - 3.0, double(r.P.Y) + r.S.Y + 3.0};
+        for (double cx : xs) {
+          for (double cy : ys) {
+            add(std::lround(p0.X + (cx - ln.SX) / ln.FX), std::lround(p0.Y + (cy - ln.SY) / ln.FY));
+          }
+        }
+      }
+    }
+  }
+  // Several lines reaching their ends in one commit need a position within reach of each.
+  for (std::size_t a = 0; a < targets.size(); ++a) {
+    for (std::size_t b = a + 1; b < targets.size(); ++b) {
+      const auto& t = targets[a];
+      const auto& u = targets[b];
+      if (t.LineIndex == u.LineIndex) continue;
+      if (std::labs(t.X - u.X) > 2 * radius || std::labs(t.Y - u.Y) > 2 * radius) continue;
+      for (int k = 1; k <= 3; ++k) add(t.X + (u.X - t.X) * k / 4, t.Y + (u.Y - t.Y) * k / 4);
+    }
+  }
+
+  std::vector<Point> cands;
+  cands.push_back(p0);
+  for (const auto& [x, y] : cand_set) {
+    if (!(x == p0.X && y == p0.Y)) cands.push_back({x, y});
+  }
+  return cands;
+}
+
+// What each line does at each candidate position: the ends its free end touches there, and
+// which moves between two positions an obstacle blocks.
+class Moves {
+ public:
+  Moves(const Board& board, const std::vector<Point>& cands, int first_target, bool fair)
+      : n_(static_cast<int>(cands.size())) {
+    const auto radius = static_cast<float>(game::EndRadius);
+    const int nlines = static_cast<int>(board.Lines.size());
+    std::vector<std::vector<game::TVector>> pos(nlines, std::vector<game::TVector>(n_));
+    contacts_.assign(nlines, std::vector<std::uint8_t>(n_));
+    for (int l = 0; l < nlines; ++l) {
+      const Line& ln = board.Lines[l];
+      for (int c = 0; c < n_; ++c) {
+        pos[l][c] =
+            V(ln.SX + ln.FX * (cands[c].X - board.P0.X), ln.SY + ln.FY * (cands[c].Y - board.P0.Y));
+        int k = 0;
+        for (const auto& e : board.Ends) k += game::InRadius(pos[l][c], e, radius);
+        contacts_[l][c] = static_cast<std::uint8_t>(std::min(k, 255));
+      }
+    }
+    const std::size_t nn = static_cast<std::size_t>(n_) * n_;
+    blocked_.assign(nlines, std::vector<std::uint64_t>((nn + 63) / 64));
+    for (int l = 0; l < nlines; ++l) {
+      for (int a = 0; a < n_; ++a) {
+        for (int b = first_target; b < n_; ++b) {
+          for (const auto& r : board.Rects) {
+            if (Hits(pos[l][a], pos[l][b], r, fair)) {
+              const std::size_t bit = static_cast<std::size_t>(a) * n_ + b;
+              blocked_[l][bit / 64] |= std::uint64_t{1} << (bit % 64);
+              break;
+            }
+          }
+        }
+      }
+    }
+  }
+  int Contacts(int l, int c) const { return contacts_[l][c]; }
+  bool Blocked(int l, int a, int b) const {
+    const std::size_t bit = static_cast<std::size_t>(a) * n_ + b;
+    return (blocked_[l][bit / 64] >> (bit % 64)) & 1;
+  }
+
+ private:
+  int n_;
+  std::vector<std::vector<std::uint8_t>> contacts_;
+  std::vector<std::vector<std::uint64_t>> blocked_;
+};
+
+struct SearchResult {
+  std::optional<std::vector<int>> Commits;  // candidate index of each commit, in order
+  std::int64_t States = 0;
+  bool OverLimit = false;  // stopped at MaxStates
+  bool Exhausted = false;  // every reachable state was searched
+};
+
+// Breadth first over (pointer at the last commit, finished lines, contacts): a free end's place
+// follows from the pointer alone, since every active line has moved with it since the level
+// began. The first goal found has the fewest commits.
+SearchResult Search(const Moves& moves, int nlines, int n, int first_target,
+                    const SolveOptions& options) {
+  SearchResult result;
+  using Key = std::uint64_t;
+  auto key = [](int c, std::uint32_t mask, int contacts_so_far) {
+    return Key(c) | Key(mask) << 16 | Key(contacts_so_far) << 32;
+  };
+  const std::uint32_t full = nlines == 32 ? ~0u : (1u << nlines) - 1;
+  std::unordered_map<Key, Key> parent;
+  const Key start = key(0, 0, 0);
+  parent[start] = start;
+  std::vector<Key> frontier{start};
+  std::optional<Key> goal;
+  for (int depth = 1; depth <= options.MaxCommits && !goal && !frontier.empty(); ++depth) {
+    std::vector<Key> next;
+    for (Key k : frontier) {
+      const int a = int(k & 0xFFFF);
+      const auto mask = std::uint32_t((k >> 16) & 0xFFFF);
+      const int got = int(k >> 32);
+      for (int b = first_target; b < n && !goal; ++b) {
+        if (b == a) continue;
+        bool stop = false;
+        std::uint32_t new_mask = mask;
+        int new_got = got;
+        for (int l = 0; l < nlines && !stop; ++l) {
+          if (mask >> l & 1) continue;
+          if (moves.Blocked(l, a, b)) stop = true;
+          if (moves.Contacts(l, b) > 0) {
+            new_mask |= 1u << l;
+            new_got += moves.Contacts(l, b);
+          }
+        }
+        if (stop || new_got > nlines) continue;  // blocked, or too many contacts to advance
+        if (new_mask == full && new_got != nlines) continue;
+        const Key nk = key(b, new_mask, new_got);
+        if (!parent.emplace(nk, k).second) continue;
+        if (new_mask == full) {
+          goal = nk;
+          break;
+        }
+        next.push_back(nk);
+      }
+      if (goal) break;
+      if (static_cast<std::int64_t>(parent.size()) > options.MaxStates) break;
+    }
+    result.States = static_cast<std::int64_t>(parent.size());
+    if (!goal && result.States > options.MaxStates) {
+      result.OverLimit = true;
+      return result;
+    }
+    frontier = std::move(next);
+  }
+  result.States = static_cast<std::int64_t>(parent.size());
+  if (!goal) {
+    result.Exhausted = frontier.empty();
+    return result;
+  }
+  std::vector<int> commits;
+  for (Key k = *goal; k != start; k = parent[k]) commits.push_back(int(k & 0xFFFF));
+  std::reverse(commits.begin(), commits.end());
+  result.Commits = std::move(commits);
+  return result;
+}
+
 }  // namespace
 
-void InstallLevel(const levels::LevelData& level) {
+bool InstallLevel(const levels::LevelData& level) {
+  const std::vector<std::uint8_t> bytes = levels::EncodeLevel(level);
+  const auto records =
+      game::CheckLevel(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                       "(solver input)");
+  if (!records) return false;
+  const Headless headless(game::StorageSource);  // no pointer to place
+  game::InstallLevel(*records);
   game::Level = 1;
   game::Finished = 0;
-  game::Starts.assign(level.Starts.size(), nullptr);
-  game::Ends.assign(level.Ends.size(), nullptr);
-  game::Obstacles.assign(level.Obstacles.size(), nullptr);
-  game::Lasers.Length = std::max(level.Header[3], 0);
-  game::Portals.Length = std::max(level.Header[4], 0);
-  game::Switches.Length = std::max(level.Header[5], 0);
-  game::DoneLines = std::make_shared<game::TList>();
-  game::Lines.assign(level.Starts.size(), nullptr);
-  game::EndsReached = 0;
-  for (std::size_t i = 0; i < level.Starts.size(); ++i) {
-    const auto& s = level.Starts[i];
-    game::Starts[i] = game::CreateStart(game::Vec(s.X, s.Y), game::Vec(s.FX, s.FY));
-    game::Lines[i] = game::CreateLine(game::Vec(s.X, s.Y), game::Vec(s.X, s.Y));
-  }
-  for (std::size_t i = 0; i < level.Ends.size(); ++i) {
-    game::Ends[i] = game::CreateEnd(game::Vec(level.Ends[i].X, level.Ends[i].Y));
-  }
-  for (std::size_t i = 0; i < level.Obstacles.size(); ++i) {
-    const auto& o = level.Obstacles[i];
-    game::Obstacles[i] = game::CreateObstacle(game::Vec(o.X, o.Y), game::Vec(o.W, o.H));
-  }
+  return true;
 }
 
 ReplayResult Replay(const levels::LevelData& level, const std::vector<Frame>& frames,
                     bool stop_before_advance) {
   ReplayResult result;
-  ScratchDir scratch;
-  if (!scratch.Ok()) {
-    result.Problem = "cannot make a scratch directory for the replay";
+  game::MemoryStorage storage;
+  const Headless headless(&storage);
+  if (!InstallLevel(level)) {
+    result.Problem = "the game refuses the level: its counts announce more records than it has";
     return result;
   }
-  InstallLevel(level);
   int px = level.Starts.empty() ? 0 : level.Starts[0].X;
   int py = level.Starts.empty() ? 0 : level.Starts[0].Y;
   auto where = [](const Frame& f, std::size_t i) {
@@ -203,208 +416,39 @@ Solution Solve(const levels::LevelData& level, const SolveOptions& options) {
     sol.Why = "more than 16 lines";
     return sol;
   }
-  const auto radius = static_cast<float>(game::EndRadius);
-  const Point p0{level.Starts[0].X, level.Starts[0].Y};
-  std::vector<Line> lines;
-  for (const auto& s : level.Starts)
-    lines.push_back({double(s.X), double(s.Y), double(s.FX), double(s.FY)});
-  std::vector<Rect> rects;
-  for (const auto& o : level.Obstacles) rects.push_back({V(o.X, o.Y), V(o.W, o.H)});
-  std::vector<game::TVector> ends;
-  for (const auto& e : level.Ends) ends.push_back(V(e.X, e.Y));
-
-  // Pointer positions worth committing at: a waypoint grid, the positions that bring a free end
-  // onto an end (and between two such), and the positions that put a free end just off an
-  // obstacle's corner, where paths around obstacles bend.
-  std::set<std::pair<int, int>> cand_set;
-  auto inside = [](int x, int y) { return x >= 0 && x < kWindow && y >= 0 && y < kWindow; };
-  auto add = [&](long x, long y) {
-    if (inside(int(x), int(y)) && std::labs(x) < kWindow && std::labs(y) < kWindow) {
-      cand_set.insert({int(x), int(y)});
-    }
-  };
+  const Board board = MakeBoard(level);
   const int grid = std::max(options.Grid, 4);
-  std::vector<int> grid_values;
-  // Multiples of the spacing, so a finer grid holds every point of a coarser one.
-  for (int g = 0; g < kWindow; g += grid) grid_values.push_back(g);
-  for (int gx : grid_values) {
-    for (int gy : grid_values) add(gx, gy);
-  }
-  // Pointer coordinate that puts line l's axis value at target t; none when the factor is 0.
-  auto solve_axis = [&](double s, double f, double t, double p, std::vector<long>* out) {
-    const double q = p + (t - s) / f;
-    out->push_back(std::lround(std::floor(q)));
-    out->push_back(std::lround(std::ceil(q)));
-  };
-  struct Target {
-    int LineIndex;
-    long X, Y;
-  };
-  std::vector<Target> targets;
-  for (int l = 0; l < nlines; ++l) {
-    const Line& ln = lines[l];
-    for (const auto& e : ends) {
-      std::vector<long> xs, ys;
-      if (ln.FX != 0) {
-        solve_axis(ln.SX, ln.FX, e.X, p0.X, &xs);
-      } else if (std::fabs(e.X - ln.SX) <= radius) {
-        xs.assign(grid_values.begin(), grid_values.end());
-        xs.push_back(p0.X);
-      }
-      if (ln.FY != 0) {
-        solve_axis(ln.SY, ln.FY, e.Y, p0.Y, &ys);
-      } else if (std::fabs(e.Y - ln.SY) <= radius) {
-        ys.assign(grid_values.begin(), grid_values.end());
-        ys.push_back(p0.Y);
-      }
-      for (long x : xs) {
-        for (long y : ys) {
-          add(x, y);
-          targets.push_back({l, x, y});
-        }
-        // A straight vertical move is tested at its free end only, so it can drop onto an end
-        // through a wall: the end's column is worth stopping in.
-        for (int gy : grid_values) add(x, gy);
-      }
-    }
-    if (ln.FX != 0 && ln.FY != 0) {
-      for (const auto& r : rects) {
-        const double xs[2] = {r.P.X - 3.0, double(r.P.X) + r.S.X + 3.0};
-        const double ys[2] = {r.P.Y - 3.0, double(r.P.Y) + r.S.Y + 3.0};
-        for (double cx : xs) {
-          for (double cy : ys) {
-            add(std::lround(p0.X + (cx - ln.SX) / ln.FX), std::lround(p0.Y + (cy - ln.SY) / ln.FY));
-          }
-        }
-      }
-    }
-  }
-  // Several lines reaching their ends in one commit need a position within reach of each.
-  for (std::size_t a = 0; a < targets.size(); ++a) {
-    for (std::size_t b = a + 1; b < targets.size(); ++b) {
-      const auto& t = targets[a];
-      const auto& u = targets[b];
-      if (t.LineIndex == u.LineIndex) continue;
-      if (std::labs(t.X - u.X) > 2 * radius || std::labs(t.Y - u.Y) > 2 * radius) continue;
-      for (int k = 1; k <= 3; ++k) add(t.X + (u.X - t.X) * k / 4, t.Y + (u.Y - t.Y) * k / 4);
-    }
-  }
-
-  std::vector<Point> cands;
-  cands.push_back(p0);  // index 0: where the pointer starts, also outside the window
-  for (const auto& [x, y] : cand_set) {
-    if (!(x == p0.X && y == p0.Y)) cands.push_back({x, y});
-  }
+  const std::vector<Point> cands = CandidatePositions(board, grid);
   const int n = static_cast<int>(cands.size());
   sol.Candidates = n;
-  // The start itself is a place to commit at only when it lies in the window.
-  const int first_target = inside(p0.X, p0.Y) ? 0 : 1;
   if (n >= 65536) {
     sol.Why = "too many candidate positions; use a coarser grid";
     return sol;
   }
+  // The start itself is a place to commit at only when it lies in the window.
+  const int first_target = InWindow(board.P0.X, board.P0.Y) ? 0 : 1;
+  const Moves moves(board, cands, first_target, options.Fair);
 
-  // Free ends and contacts per line and candidate, then which moves each line blocks.
-  std::vector<std::vector<game::TVector>> pos(nlines, std::vector<game::TVector>(n));
-  std::vector<std::vector<std::uint8_t>> contacts(nlines, std::vector<std::uint8_t>(n));
-  for (int l = 0; l < nlines; ++l) {
-    for (int c = 0; c < n; ++c) {
-      pos[l][c] = V(lines[l].SX + lines[l].FX * (cands[c].X - p0.X),
-                    lines[l].SY + lines[l].FY * (cands[c].Y - p0.Y));
-      int k = 0;
-      for (const auto& e : ends) k += game::InRadius(pos[l][c], e, radius);
-      contacts[l][c] = static_cast<std::uint8_t>(std::min(k, 255));
-    }
+  const SearchResult found = Search(moves, nlines, n, first_target, options);
+  sol.States = found.States;
+  if (found.OverLimit) {
+    sol.Why = "no solution within bounds: searched " + std::to_string(sol.States) +
+              " states, more than the limit of " + std::to_string(options.MaxStates);
+    return sol;
   }
-  const std::size_t nn = static_cast<std::size_t>(n) * n;
-  std::vector<std::vector<std::uint64_t>> blocked(nlines,
-                                                  std::vector<std::uint64_t>((nn + 63) / 64));
-  for (int l = 0; l < nlines; ++l) {
-    for (int a = 0; a < n; ++a) {
-      for (int b = first_target; b < n; ++b) {
-        for (const auto& r : rects) {
-          if (Hits(pos[l][a], pos[l][b], r, options.Fair)) {
-            const std::size_t bit = static_cast<std::size_t>(a) * n + b;
-            blocked[l][bit / 64] |= std::uint64_t{1} << (bit % 64);
-            break;
-          }
-        }
-      }
-    }
-  }
-  auto is_blocked = [&](int l, int a, int b) {
-    const std::size_t bit = static_cast<std::size_t>(a) * n + b;
-    return (blocked[l][bit / 64] >> (bit % 64)) & 1;
-  };
-
-  // Breadth first over (pointer at the last commit, finished lines, contacts): a free end's
-  // place follows from the pointer alone, since every active line has moved with it since the
-  // level began.
-  using Key = std::uint64_t;
-  auto key = [](int c, std::uint32_t mask, int contacts_so_far) {
-    return Key(c) | Key(mask) << 16 | Key(contacts_so_far) << 32;
-  };
-  const std::uint32_t full = nlines == 32 ? ~0u : (1u << nlines) - 1;
-  std::unordered_map<Key, Key> parent;
-  const Key start = key(0, 0, 0);
-  parent[start] = start;
-  std::vector<Key> frontier{start};
-  std::optional<Key> goal;
-  for (int depth = 1; depth <= options.MaxCommits && !goal && !frontier.empty(); ++depth) {
-    std::vector<Key> next;
-    for (Key k : frontier) {
-      const int a = int(k & 0xFFFF);
-      const auto mask = std::uint32_t((k >> 16) & 0xFFFF);
-      const int got = int(k >> 32);
-      for (int b = first_target; b < n && !goal; ++b) {
-        if (b == a) continue;
-        bool stop = false;
-        std::uint32_t new_mask = mask;
-        int new_got = got;
-        for (int l = 0; l < nlines && !stop; ++l) {
-          if (mask >> l & 1) continue;
-          if (is_blocked(l, a, b)) stop = true;
-          if (contacts[l][b] > 0) {
-            new_mask |= 1u << l;
-            new_got += contacts[l][b];
-          }
-        }
-        if (stop || new_got > nlines) continue;  // blocked, or too many contacts to advance
-        if (new_mask == full && new_got != nlines) continue;
-        const Key nk = key(b, new_mask, new_got);
-        if (!parent.emplace(nk, k).second) continue;
-        if (new_mask == full) {
-          goal = nk;
-          break;
-        }
-        next.push_back(nk);
-      }
-      if (goal) break;
-      if (static_cast<std::int64_t>(parent.size()) > options.MaxStates) break;
-    }
-    sol.States = static_cast<std::int64_t>(parent.size());
-    if (!goal && sol.States > options.MaxStates) {
-      sol.Why = "no solution within bounds: searched " + std::to_string(sol.States) +
-                " states, more than the limit of " + std::to_string(options.MaxStates);
-      return sol;
-    }
-    frontier = std::move(next);
-  }
-  sol.States = static_cast<std::int64_t>(parent.size());
-  if (!goal) {
-    sol.Why = frontier.empty()
+  if (!found.Commits) {
+    sol.Why = found.Exhausted
                   ? "no solution: every reachable position was searched"
                   : "no solution within " + std::to_string(options.MaxCommits) + " commits";
     sol.Why +=
         " (" + std::to_string(n) + " candidate positions, grid " + std::to_string(grid) + ")";
     return sol;
   }
-  for (Key k = *goal; k != start; k = parent[k]) sol.Commits.push_back(cands[k & 0xFFFF]);
-  std::reverse(sol.Commits.begin(), sol.Commits.end());
+  for (int c : *found.Commits) sol.Commits.push_back(cands[c]);
 
+  // The search is only a model of the rules; the rules themselves have the last word.
   const ReplayResult check = Replay(level, SolutionFrames(sol.Commits), false);
   if (!check.Completed || check.Commits != static_cast<int>(sol.Commits.size())) {
-    sol.Found = false;
     sol.Why = "internal error: the rules disagree with the search (" +
               (check.Problem.empty() ? std::string("level not completed") : check.Problem) + ")";
     return sol;
@@ -419,10 +463,7 @@ std::vector<Point> OneCommitSolutions(const levels::LevelData& level) {
   if (nlines == 0) return out;
   const auto radius = static_cast<float>(game::EndRadius);
   const auto& s0 = level.Starts[0];
-  std::vector<game::TVector> ends;
-  for (const auto& e : level.Ends) ends.push_back(V(e.X, e.Y));
-  std::vector<Rect> rects;
-  for (const auto& o : level.Obstacles) rects.push_back({V(o.X, o.Y), V(o.W, o.H)});
+  const Board board = MakeBoard(level);
   std::vector<game::TVector> at(nlines);
   for (int y = 0; y < kWindow; ++y) {
     for (int x = 0; x < kWindow; ++x) {
@@ -432,7 +473,7 @@ std::vector<Point> OneCommitSolutions(const levels::LevelData& level) {
         const auto& s = level.Starts[l];
         at[l] = V(s.X + double(s.FX) * (x - s0.X), s.Y + double(s.FY) * (y - s0.Y));
         int k = 0;
-        for (const auto& e : ends) k += game::InRadius(at[l], e, radius);
+        for (const auto& e : board.Ends) k += game::InRadius(at[l], e, radius);
         all = k > 0;
         got += k;
       }
@@ -440,7 +481,7 @@ std::vector<Point> OneCommitSolutions(const levels::LevelData& level) {
       bool blocked = false;
       for (int l = 0; l < nlines && !blocked; ++l) {
         const auto start = V(level.Starts[l].X, level.Starts[l].Y);
-        for (const auto& r : rects) {
+        for (const auto& r : board.Rects) {
           if (Hits(start, at[l], r, false)) {
             blocked = true;
             break;

@@ -14,9 +14,10 @@
 
 namespace solver {
 
-// Fills the game's per-level state from the level as its loader does, without files or input.
-// Level becomes 1 and Finished 0.
-void InstallLevel(const levels::LevelData& level);
+// Fills the game's per-level state from the level through the game's own check and install,
+// without files or input. Level becomes 1 and Finished 0. False, with the game's message, when
+// the counts announce more records than the level has (only a level made in code can).
+bool InstallLevel(const levels::LevelData& level);
 
 struct ReplayResult {
   int Commits = 0;         // clicks that committed segments
@@ -26,9 +27,9 @@ struct ReplayResult {
 };
 
 // Installs the level and runs the frames through the rules with the pointer starting on the
-// first start. Runs in a scratch working directory, so the progress file written on completion
-// lands there. With stop_before_advance the click that would only advance is not run, which
-// leaves the finished picture in the game state for drawing.
+// first start. The progress saved on completion and the look for the next level go to a storage
+// in memory, so nothing on disk is read or written. With stop_before_advance the click that would
+// only advance is not run, which leaves the finished picture in the game state for drawing.
 ReplayResult Replay(const levels::LevelData& level, const std::vector<Frame>& frames,
                     bool stop_before_advance);
 

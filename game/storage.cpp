@@ -1,0 +1,20 @@
+#include "game/storage.h"
+
+#include "game/files.h"
+#include "platform/file_stream.h"
+
+namespace game {
+
+Storage* StorageSource = nullptr;
+
+std::string Storage::LevelName(std::int32_t n) const {
+  return platform::SlashPath(LevelPath(n));
+}
+
+std::optional<std::string> MemoryStorage::ReadLevel(std::int32_t n) {
+  const auto it = levels_.find(n);
+  if (it == levels_.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace game

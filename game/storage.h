@@ -1,0 +1,48 @@
+#pragma once
+
+// Where the game keeps its levels and the level reached. The rules and the loaders reach them
+// only through StorageSource, so a back end without files (a browser's own storage, a tool, a
+// test) plugs in here.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace game {
+
+class Storage {
+ public:
+  virtual ~Storage() = default;
+  // Level n's bytes as they are, or nothing when there is no such level.
+  virtual std::optional<std::string> ReadLevel(std::int32_t n) = 0;
+  // How messages about level n name it; the level's file by default.
+  virtual std::string LevelName(std::int32_t n) const;
+  // The level reached; 1 when none is stored. A stored value that is no level number is
+  // reported by the storage, and gives 1 too.
+  virtual std::int32_t LoadProgress() = 0;
+  // Keeps level as the level reached. A failure is reported by the storage and the game carries
+  // on: the rules never wait on or stop for a save.
+  virtual void SaveProgress(std::int32_t level) = 0;
+};
+
+// Levels and the level reached in memory only: nothing outside the process sees them.
+class MemoryStorage final : public Storage {
+ public:
+  void PutLevel(std::int32_t n, std::string bytes) { levels_[n] = std::move(bytes); }
+  std::optional<std::string> ReadLevel(std::int32_t n) override;
+  std::int32_t LoadProgress() override { return progress_.value_or(1); }
+  void SaveProgress(std::int32_t level) override { progress_ = level; }
+  // The level last saved, or nothing before the first save.
+  std::optional<std::int32_t> Progress() const { return progress_; }
+
+ private:
+  std::map<std::int32_t, std::string> levels_;
+  std::optional<std::int32_t> progress_;
+};
+
+// The storage LoadLevel, LoadProgress and SaveProgress use, and through them the rules. Not
+// owned; nullptr, the program-start value, is the files (FileStorage).
+extern Storage* StorageSource;
+
+}  // namespace game

@@ -1,0 +1,130 @@
+// The game with its levels and progress in memory: the rules, the loaders and their messages work
+// through the storage they are given and never reach the disk. And a level's check, which tools
+// call on their own, changes nothing.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "game/files.h"
+#include "game/model.h"
+#include "game/rules.h"
+#include "game/storage.h"
+#include "game_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using game_test::LittleEndian;
+
+class InMemory : public game_test::GameDir {
+ protected:
+  void SetUp() override {
+    GameDir::SetUp();
+    game::StorageSource = &storage;
+  }
+  void Frame(int dx, int dy, int presses) {
+    input.Queue({dx, dy, presses});
+    game::UpdateGame();
+  }
+  // Everything in the working directory, which must stay as the fixture made it.
+  static std::vector<std::string> Disk() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(".")) names.push_back(e.path().string());
+    return names;
+  }
+
+  game::MemoryStorage storage;
+};
+
+TEST_F(InMemory, PlaysFromLevelOneToTheEndWithoutTouchingTheDisk) {
+  const auto before = Disk();
+  storage.PutLevel(1, LittleEndian({0, 1, 0, 0, 0, 0, 100, 100}));
+  storage.PutLevel(2, LittleEndian({1, 1, 0, 0, 0, 0, 30, 40, 1, 1, 50, 40}));
+
+  game::Level = 7;
+  game::LoadProgress();
+  EXPECT_EQ(game::Level, 1) << "nothing stored yet";
+  ASSERT_EQ(game::LoadLevel(game::Level), game::kLevelLoaded);
+  EXPECT_EQ(game::Ends.size(), 1u);
+
+  Frame(0, 0, 1);  // no starts: the first press advances
+  EXPECT_EQ(game::Level, 2);
+  EXPECT_EQ(storage.Progress(), 2);
+  ASSERT_EQ(game::Starts.size(), 1u);
+  EXPECT_EQ(input.MoveMouseCalls().back(), (std::pair<int, int>{30, 40}));
+
+  Frame(20, 0, 1);  // onto the end
+  Frame(0, 0, 1);   // no level 3: the game is finished and level 1 stored
+  EXPECT_EQ(game::Finished, 1);
+  EXPECT_EQ(game::Level, 1);
+  EXPECT_EQ(storage.Progress(), 1);
+
+  game::Level = 5;
+  game::LoadProgress();
+  EXPECT_EQ(game::Level, 1);
+  EXPECT_EQ(Disk(), before);
+
+  game::ResetState();
+  EXPECT_EQ(game::StorageSource, nullptr) << "the next run goes to the files again";
+}
+
+TEST_F(InMemory, ABrokenLevelIsReportedUnderItsFileNameAndChangesNothing) {
+  storage.PutLevel(1, LittleEndian({1, 0, 0, 0, 0, 0, 5, 5, 1, 1}));
+  storage.PutLevel(2, LittleEndian({2, 0, 0, 0, 0, 0, 1, 1, 1, 1}));
+  ASSERT_EQ(game::LoadLevel(1), game::kLevelLoaded);
+  const auto starts = game::Starts;
+  game::Level = 2;
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(game::LoadLevel(2), game::kLevelBroken);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "skerrilan: level file res/lvl/2.lvl is broken: its counts need 56 bytes, the file "
+            "has 40\n");
+  EXPECT_EQ(game::BrokenLevel, 1);
+  EXPECT_EQ(game::Starts, starts);
+  EXPECT_EQ(game::Level, 2);
+  EXPECT_FALSE(storage.Progress().has_value());
+}
+
+using Check = game_test::GameDir;
+
+TEST_F(Check, GivesTheRecordsAndChangesNoState) {
+  const auto level = game::CheckLevel(
+      LittleEndian({2, 1, 1, 5, -3, 2000000000, 1, 2, 3, 4, 5, 6, -7, 8, 9, 10, 11, 12, 13, 14}) +
+          "tail",
+      "x.lvl");
+  ASSERT_TRUE(level.has_value());
+  ASSERT_EQ(level->Starts.size(), 2u);
+  EXPECT_EQ(level->Starts[1].X, 5);
+  EXPECT_EQ(level->Starts[1].FX, -7);
+  EXPECT_EQ(level->Starts[1].FY, 8);
+  ASSERT_EQ(level->Ends.size(), 1u);
+  EXPECT_EQ(level->Ends[0].Y, 10);
+  ASSERT_EQ(level->Obstacles.size(), 1u);
+  EXPECT_EQ(level->Obstacles[0].X, 11);
+  EXPECT_EQ(level->Obstacles[0].H, 14);
+  EXPECT_EQ(level->Lasers, 5);
+  EXPECT_EQ(level->Portals, 0) << "a negative count is none";
+  EXPECT_EQ(level->Switches, 2000000000);
+
+  EXPECT_TRUE(game::Starts.empty());
+  EXPECT_EQ(game::DoneLines, nullptr);
+  EXPECT_TRUE(input.Calls().empty()) << "the pointer is placed only when the level is installed";
+}
+
+TEST_F(Check, RefusesShortBytesWithTheMessageAndLeavesTheFlagToTheLoader) {
+  const std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(game::CheckLevel(LittleEndian({most, 0, 0, 0, 0, 0}), "x.lvl").has_value());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "skerrilan: level file x.lvl is broken: its counts need 34359738376 bytes, the file "
+            "has 24\n");
+  EXPECT_EQ(game::BrokenLevel, 0);
+}
+
+}  // namespace
