@@ -1,8 +1,8 @@
 #pragma once
 
-// Polled input without a window, for tests and blind runs. It keeps an absolute pointer position
-// and a motion reference per axis, as the real window does, so a jump of the pointer is reported
-// as one motion and placing the pointer leaves no motion behind.
+// Polled input without a window, for tests and blind runs. It keeps its state as the real window
+// does, so a jump of the pointer is reported as one motion and placing the pointer leaves no
+// motion behind.
 
 #include <deque>
 #include <string>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/input_state.h"
 
 namespace platform {
 
@@ -31,16 +32,17 @@ class ScriptedInput final : public Input {
   void CloseWhenDone(bool on) { close_when_done_ = on; }
 
   // Immediate events, as if they happened right now.
-  void MovePointer(int dx, int dy) {
-    x_ = SaturatedInt(static_cast<long long>(x_) + dx);
-    y_ = SaturatedInt(static_cast<long long>(y_) + dy);
+  void MovePointer(int dx, int dy) { state_.PointerBy(dx, dy); }
+  void Press(int n = 1) {
+    for (int i = 0; i < n; ++i) state_.LeftButton(true), state_.LeftButton(false);
   }
-  void Press(int n = 1) { presses_ += n; }
-  void HitEscape(int n = 1) { escapes_ += n; }
-  void RequestClose() { close_ = true; }
+  void HitEscape(int n = 1) {
+    for (int i = 0; i < n; ++i) state_.KeyDown(kKeyEscape);
+  }
+  void RequestClose() { state_.CloseRequest(); }
 
-  int PointerX() const { return x_; }
-  int PointerY() const { return y_; }
+  int PointerX() const { return SaturatedInt(state_.PointerX()); }
+  int PointerY() const { return SaturatedInt(state_.PointerY()); }
   // Every call made through Input, in order: "MotionX", "MoveMouse 50 60", "DiscardMouse", ...
   // Long runs (a solver's search) can switch it off.
   const std::vector<std::string>& Calls() const { return calls_; }
@@ -54,43 +56,38 @@ class ScriptedInput final : public Input {
       const ScriptStep s = steps_.front();
       steps_.pop_front();
       MovePointer(s.dx, s.dy);
-      presses_ += s.presses;
-      escapes_ += s.escapes;
-      close_ = close_ || s.close;
+      Press(s.presses);
+      HitEscape(s.escapes);
+      if (s.close) RequestClose();
     }
-    const int d = PointerMotion(x_, ref_x_);
-    ref_x_ = x_;
-    return d;
+    return state_.TakeMotionX();
   }
   int MotionY() override {
     Log("MotionY");
-    const int d = PointerMotion(y_, ref_y_);
-    ref_y_ = y_;
-    return d;
+    return state_.TakeMotionY();
   }
   int LeftPresses() override {
     Log("LeftPresses");
-    return std::exchange(presses_, 0);
+    return state_.TakeLeftPresses();
   }
   void MoveMouse(int x, int y) override {
     Log("MoveMouse " + std::to_string(x) + " " + std::to_string(y));
     moves_.emplace_back(x, y);
-    x_ = ref_x_ = x;
-    y_ = ref_y_ = y;
+    state_.WarpTo(x, y);
   }
   void DiscardMouse() override {
     Log("DiscardMouse");
     ++discards_;
-    presses_ = 0;
+    state_.DiscardMouse();
   }
   int KeyHits(int key_code) override {
     Log("KeyHits");
-    return key_code == kKeyEscape ? std::exchange(escapes_, 0) : 0;
+    return state_.TakeKeyHits(key_code);
   }
   int CloseRequested() override {
     Log("CloseRequested");
     const bool done = close_when_done_ && steps_.empty();
-    return std::exchange(close_, false) || done ? 1 : 0;
+    return state_.TakeCloseRequest() || done ? 1 : 0;
   }
 
  private:
@@ -100,11 +97,7 @@ class ScriptedInput final : public Input {
 
   std::deque<ScriptStep> steps_;
   bool close_when_done_ = false;
-  int x_ = 0, y_ = 0;
-  int ref_x_ = 0, ref_y_ = 0;
-  int presses_ = 0;
-  int escapes_ = 0;
-  bool close_ = false;
+  InputState state_;
   bool keep_calls_ = true;
   std::vector<std::string> calls_;
   std::vector<std::pair<int, int>> moves_;

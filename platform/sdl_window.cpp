@@ -1,13 +1,9 @@
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
-#include <utility>
 #include <vector>
 
 #include "platform/app_title.h"
@@ -65,18 +61,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, std::string* e
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   bool painted = false;
   if (!self->SurfaceWithFrame(&painted)) return fail("cannot get the window surface");
-#if defined(SDL_VIDEO_DRIVER_X11)
-  // On X11 the left button is read from the server's own events. SDL 2.26 keeps a button held
-  // when it is released outside the window after a switch to another program, and then drops
-  // the next press in the window: that click would be lost.
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(self->window_, &info) && info.subsystem == SDL_SYSWM_X11) {
-    self->x11_buttons_ = true;
-    self->x_display_ = info.info.x11.display;
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  }
-#endif
+  self->x11_.Attach(self->window_);
   SDL_ShowWindow(self->window_);
   self->Reshow();
 
@@ -84,8 +69,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, std::string* e
   int gx = 0, gy = 0, wx = 0, wy = 0;
   SDL_GetGlobalMouseState(&gx, &gy);
   SDL_GetWindowPosition(self->window_, &wx, &wy);
-  self->pointer_x_ = self->reference_x_ = gx - wx;
-  self->pointer_y_ = self->reference_y_ = gy - wy;
+  self->state_.WarpTo(gx - wx, gy - wy);
   return self;
 }
 
@@ -98,45 +82,36 @@ void SdlWindow::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_MOUSEMOTION:
       // Absolute positions: xrel restarts at 0 when the pointer re-enters, losing the jump.
-      if (event.motion.windowID == window_id_) {
-        pointer_x_ = event.motion.x;
-        pointer_y_ = event.motion.y;
-      }
+      if (event.motion.windowID == window_id_) state_.PointerAt(event.motion.x, event.motion.y);
       break;
+    // With X at hand the left button comes from the X server's events (see sdl_window_x11.h).
     case SDL_MOUSEBUTTONDOWN:
-      if (!x11_buttons_ && event.button.button == SDL_BUTTON_LEFT) LeftButton(true);
-      break;
     case SDL_MOUSEBUTTONUP:
-      if (!x11_buttons_ && event.button.button == SDL_BUTTON_LEFT) LeftButton(false);
-      break;
-#if defined(SDL_VIDEO_DRIVER_X11)
-    case SDL_SYSWMEVENT:
-      if (x11_buttons_ && event.syswm.msg && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
-        const XEvent& x = event.syswm.msg->msg.x11.event;
-        if ((x.type == ButtonPress || x.type == ButtonRelease) && x.xbutton.button == Button1) {
-          LeftButton(x.type == ButtonPress);
-        }
+      if (!x11_.Attached() && event.button.button == SDL_BUTTON_LEFT) {
+        state_.LeftButton(event.type == SDL_MOUSEBUTTONDOWN);
       }
       break;
-#endif
+    case SDL_SYSWMEVENT: {
+      bool down = false;
+      if (x11_.LeftButton(event, &down)) state_.LeftButton(down);
+      break;
+    }
     case SDL_KEYDOWN:
-      if (!event.key.repeat) {
-        int code = GameKeyCode(event.key.keysym.sym);
-        if (code >= 0) ++key_hits_[code];
-      }
+      if (!event.key.repeat) state_.KeyDown(GameKeyCode(event.key.keysym.sym));
       break;
     case SDL_QUIT:
-      close_requested_ = true;
+      state_.CloseRequest();
       break;
     case SDL_WINDOWEVENT:
       if (event.window.windowID != window_id_) break;
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          close_requested_ = true;
+          state_.CloseRequest();
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          ClearFocusState();
+          // SDL keeps a button held through a release it did not see.
+          state_.FocusChanged();
           break;
         case SDL_WINDOWEVENT_EXPOSED:
           Reshow();
@@ -152,24 +127,11 @@ void SdlWindow::HandleEvent(const SDL_Event& event) {
   }
 }
 
-void SdlWindow::LeftButton(bool down) {
-  if (down && !left_held_) ++left_presses_;
-  left_held_ = down;
-}
-
-void SdlWindow::ClearFocusState() {
-  left_held_ = false;
-  left_presses_ = 0;
-  std::fill(std::begin(key_hits_), std::end(key_hits_), 0);
-}
-
 void SdlWindow::PumpEvents() {
-#if defined(SDL_VIDEO_DRIVER_X11)
   // SDL's pump reads the X socket several times even when nothing came, and every query pumps.
   // When X and SDL hold nothing, there is nothing to dispatch; the close query and the wait pump
   // in full every frame (signals, SDL's deferred focus changes).
-  if (x_display_ && !EventsPending()) return;
-#endif
+  if (x11_.Attached() && !x11_.EventsPending()) return;
   Dispatch();
 }
 
@@ -182,33 +144,12 @@ void SdlWindow::Dispatch() {
   }
 }
 
-bool SdlWindow::EventsPending() const {
-#if defined(SDL_VIDEO_DRIVER_X11)
-  if (!x_display_) return true;
-  Display* display = static_cast<Display*>(x_display_);
-  // Events Xlib has already read (say while waiting for a reply) are not on the socket any more.
-  if (QLength(display) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
-  pollfd connection{ConnectionNumber(display), POLLIN, 0};
-  return poll(&connection, 1, 0) != 0;
-#else
-  return true;
-#endif
-}
-
 void SdlWindow::WaitEvents(int timeout_ms) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-  if (x_display_) {
-    // SDL's own wait goes round its X polling several times for each X event, and a moving
-    // pointer brings a few every frame. Sleep on the connection instead, then pump once.
-    Display* display = static_cast<Display*>(x_display_);
-    if (QLength(display) == 0 && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
-      pollfd connection{ConnectionNumber(display), POLLIN, 0};
-      poll(&connection, 1, std::max(timeout_ms, 1));
-    }
+  if (x11_.Attached()) {
+    x11_.Wait(timeout_ms);
     Dispatch();
     return;
   }
-#endif
   SDL_Event event;
   // Never without an event: SDL 2.26 then loses every other later poll.
   if (SDL_WaitEventTimeout(&event, std::max(timeout_ms, 1))) {
@@ -219,52 +160,48 @@ void SdlWindow::WaitEvents(int timeout_ms) {
 
 int SdlWindow::MotionX() {
   PumpEvents();
-  const int motion = PointerMotion(pointer_x_, reference_x_);
-  reference_x_ = pointer_x_;
-  return motion;
+  return state_.TakeMotionX();
 }
 
 int SdlWindow::MotionY() {
   PumpEvents();
-  const int motion = PointerMotion(pointer_y_, reference_y_);
-  reference_y_ = pointer_y_;
-  return motion;
+  return state_.TakeMotionY();
 }
 
 int SdlWindow::LeftPresses() {
   PumpEvents();
-  return std::exchange(left_presses_, 0);
+  return state_.TakeLeftPresses();
 }
 
 void SdlWindow::MoveMouse(int x, int y) {
   // X carries window coordinates in 16 bits: a far-off target would wrap round to some point
   // inside the window, where clamped it goes to the screen's edge as far as it can.
-  SDL_WarpMouseInWindow(window_, std::clamp(x, -32768, 32767), std::clamp(y, -32768, 32767));
+  auto in16 = [&](int v) {
+    return static_cast<int>(std::clamp<std::int64_t>(state_.WindowPosition(v), -32768, 32767));
+  };
+  SDL_WarpMouseInWindow(window_, in16(x), in16(y));
   // The warp syncs with the X server, so the motion it caused and any motion queued before it
   // already wait in Xlib. Take them in now and then record the target: the warp's own event only
   // confirms it, but an older one, or the clamped motion of a warp out of the window, would
   // otherwise show up as motion in the next sample.
   PumpEvents();
-  pointer_x_ = reference_x_ = x;
-  pointer_y_ = reference_y_ = y;
+  state_.WarpTo(x, y);
 }
 
 void SdlWindow::DiscardMouse() {
   PumpEvents();
-  left_held_ = false;
-  left_presses_ = 0;
+  state_.DiscardMouse();
 }
 
 int SdlWindow::KeyHits(int key_code) {
   PumpEvents();
-  if (key_code < 0 || key_code >= 128) return 0;
-  return std::exchange(key_hits_[key_code], 0);
+  return state_.TakeKeyHits(key_code);
 }
 
 int SdlWindow::CloseRequested() {
   // In full: SDL turns SIGTERM and SIGINT into a close request only when it pumps.
   Dispatch();
-  return std::exchange(close_requested_, false) ? 1 : 0;
+  return state_.TakeCloseRequest() ? 1 : 0;
 }
 
 void SdlWindow::Present(const Canvas& canvas, std::span<const Rect>) {

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/input_state.h"
 #include "platform/screen.h"
+#include "platform/sdl_window_x11.h"
 
 struct SDL_Surface;
 struct SDL_Window;
@@ -56,12 +58,8 @@ class SdlWindow final : public Input, public Screen {
 
  private:
   SdlWindow() = default;
-  void LeftButton(bool down);
-  void ClearFocusState();
   // Pumps SDL and handles everything it queued.
   void Dispatch();
-  // False only when neither X nor SDL holds an event not yet dispatched.
-  bool EventsPending() const;
   // The window surface, holding the last frame presented, or nullptr when SDL has none. Repaints
   // it whole and sets *repainted when it is a new surface or a repaint is due.
   SDL_Surface* SurfaceWithFrame(bool* repainted);
@@ -70,18 +68,8 @@ class SdlWindow final : public Input, public Screen {
   SDL_Window* window_ = nullptr;
   std::uint32_t window_id_ = 0;
 
-  // Pointer position of the latest motion event, and the reference of each axis's last query.
-  int pointer_x_ = 0;
-  int pointer_y_ = 0;
-  int reference_x_ = 0;
-  int reference_y_ = 0;
-  bool left_held_ = false;
-  int left_presses_ = 0;
-  // Non-repeat key-downs per key code below 128 (the game's codes match SDL's there).
-  int key_hits_[128] = {};
-  bool close_requested_ = false;
-  bool x11_buttons_ = false;
-  void* x_display_ = nullptr;  // the X connection (Display*), when SDL runs on X11
+  InputState state_;
+  X11Connection x11_;
 
   // The last frame presented. The window surface is not enough: a size change replaces it with
   // an empty one of another size, and the game presents nothing new while its state stays.

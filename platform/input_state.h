@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// What an input source keeps between the game's queries: the SDL window, scripted input and any
+// later back end feed it the events they see and answer the Input queries from it, so that each
+// reports motion, presses and keys the same way.
+//
+// Motion is the latest absolute position minus the reference that the previous query of the same
+// axis, or a warp, left: summing relative motions would lose the jump of a pointer that left the
+// window and came back elsewhere. It saturates at the int range, since a warp may go to any int.
+//
+// Events come in window pixels and queries answer in the game's. With `scale` window pixels to
+// the game's one, a warp goes to the target times the scale and motion is divided by it, the
+// remainder carried to the next query of that axis; positions are kept in 64 bits so that no
+// target overflows.
+class InputState {
+ public:
+  static constexpr int kKeyCodes = 128;
+
+  explicit InputState(int scale = 1) : scale_(scale > 0 ? scale : 1) {}
+
+  // What the source saw.
+  void PointerAt(std::int64_t x, std::int64_t y) { x_.position = x, y_.position = y; }
+  // For a source that only sees relative motion; the position stays within the int range, as a
+  // window's does.
+  void PointerBy(int dx, int dy);
+  // Every transition from up to down is one press; a down while already down (two sources
+  // reporting the same press) is not another.
+  void LeftButton(bool down);
+  // A key-down that is not an auto-repeat; codes outside 0 .. kKeyCodes - 1 are dropped.
+  void KeyDown(int key_code);
+  void CloseRequest() { close_requested_ = true; }
+  // Focus gained or lost: the window system does not say what happened to the buttons and keys
+  // meanwhile, so held buttons, uncounted presses and key hits are dropped. The motion reference
+  // and a close request stay.
+  void FocusChanged();
+
+  // What the game asks; each answer is taken.
+  int TakeMotionX() { return Take(x_); }
+  int TakeMotionY() { return Take(y_); }
+  int TakeLeftPresses();
+  int TakeKeyHits(int key_code);
+  bool TakeCloseRequest();
+
+  // The pointer was placed on the game position (x, y): motion is measured from there on. The
+  // source places the real pointer at WindowPosition(x), WindowPosition(y).
+  void WarpTo(int x, int y);
+  std::int64_t WindowPosition(int v) const { return std::int64_t{v} * scale_; }
+  // Drops held buttons and uncounted presses; the motion reference stays.
+  void DiscardMouse();
+
+  // The latest position, in window pixels.
+  std::int64_t PointerX() const { return x_.position; }
+  std::int64_t PointerY() const { return y_.position; }
+
+ private:
+  struct Axis {
+    std::int64_t position = 0;
+    std::int64_t reference = 0;
+    std::int64_t carry = 0;  // window pixels short of a whole game pixel, 0 .. scale - 1
+  };
+  int Take(Axis& axis);
+
+  int scale_;
+  Axis x_, y_;
+  bool left_held_ = false;
+  int left_presses_ = 0;
+  int key_hits_[kKeyCodes] = {};
+  bool close_requested_ = false;
+};
+
+}  // namespace platform
