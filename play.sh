@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
 # Builds the game and starts it. On a fresh Debian 12 machine run as root: installs what it needs.
+#
+#   ./play.sh [OPTIONS]      the desktop game
+#   ./play.sh --web [PORT]   the browser game, served on http://localhost:PORT/ (8640)
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
+if [ "${1:-}" = "--web" ]; then
+  # The browser game, served on the loopback interface until stopped.
+  ensure_packages $WEB_PACKAGES
+  tools/web/build.sh
+  exec node tools/web/serve.mjs build/web/site "${2:-8640}"
+fi
 ensure_packages $RUN_PACKAGES
 cmake -S . -B build/play -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKERRILAN_TESTS=OFF \
   -DSKERRILAN_BENCHMARKS=OFF

@@ -5,7 +5,8 @@
 #   ./test.sh              the build and all tests
 #   ./test.sh --sanitize   the same in an AddressSanitizer + UndefinedBehaviorSanitizer build
 #   ./test.sh --fuzz [S]   builds the fuzz targets with clang and runs each for S seconds (60)
-#   ./test.sh --all        all three, as CI runs them
+#   ./test.sh --web        the browser game's build, its tests in headless Chromium and its figures
+#   ./test.sh --all        all four, as CI runs them
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
@@ -42,10 +43,22 @@ fuzz() {
   tools/run-fuzzers build/fuzz "$seconds"
 }
 
+web() {
+  ensure_packages $WEB_TEST_PACKAGES
+  ensure_npm
+  tools/web/build.sh skerrilan-frame
+  cd tests/web
+  # The driver only: the browser is Debian's.
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
+  npm test
+  npm run bench
+}
+
 case "${1:-}" in
   "") plain ;;
   --sanitize) sanitize ;;
   --fuzz) fuzz "${2:-60}" ;;
-  --all) plain && sanitize && fuzz "${2:-60}" ;;
-  *) echo "usage: $0 [--sanitize | --fuzz [seconds] | --all]" >&2; exit 2 ;;
+  --web) web ;;
+  --all) plain && sanitize && fuzz "${2:-60}" && (web) ;;
+  *) echo "usage: $0 [--sanitize | --fuzz [seconds] | --web | --all]" >&2; exit 2 ;;
 esac

@@ -4,6 +4,14 @@
 RUN_PACKAGES="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev"
 TEST_PACKAGES="$RUN_PACKAGES libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick \
 clang libclang-rt-14-dev libx11-dev desktop-file-utils"
+# The browser game: a host build for the image decoder, Emscripten, and Chromium for its tests.
+WEB_PACKAGES="build-essential cmake ninja-build pkg-config libpng-dev zlib1g-dev emscripten nodejs"
+WEB_TEST_PACKAGES="$WEB_PACKAGES chromium"
+
+# npm comes with some Node.js builds and is Debian's own package beside Debian's.
+ensure_npm() {
+  command -v npm >/dev/null || ensure_packages npm
+}
 
 ensure_packages() {
   local missing=() p

@@ -1,0 +1,44 @@
+#pragma once
+
+// The game's storage in a browser: the shipped levels from the page's file system, the level
+// reached in the page's own storage, where it survives a reload.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "game/files.h"
+#include "game/storage.h"
+
+namespace platform {
+class TextStore;
+}
+
+namespace app {
+
+// The name the level reached is kept under.
+inline constexpr const char* kProgressName = "skerrilan.progress";
+
+// The progress file's 4 bytes, in the file's order, as 8 hex digits: "02000000" is level 2.
+std::string ProgressText(std::int32_t level);
+// The level the text names, or nothing with what is wrong with it in *problem.
+std::optional<std::int32_t> ProgressLevel(std::string_view text, std::string* problem);
+
+class BrowserStorage final : public game::Storage {
+ public:
+  explicit BrowserStorage(platform::TextStore& store) : store_(store) {}
+
+  std::optional<std::string> ReadLevel(std::int32_t n) override { return files_.ReadLevel(n); }
+  // Damaged, missing or unreadable storage gives level 1, with a warning unless nothing was
+  // stored yet, as a missing progress file does.
+  std::int32_t LoadProgress() override;
+  // A full or refused storage is warned about; play goes on.
+  void SaveProgress(std::int32_t level) override;
+
+ private:
+  platform::TextStore& store_;
+  game::FileStorage files_;
+};
+
+}  // namespace app

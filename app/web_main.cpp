@@ -1,0 +1,157 @@
+// The browser game: the page's canvas and captured pointer, the game's frames on the browser's
+// timer. The browser calls back; nothing here waits.
+//
+// A run is what one start of the desktop program is: it starts showing the stored level, plays
+// from the click that captures the pointer, and ends on Escape (the pointer's release), storing
+// the progress. A click then starts a new run from the stored level.
+
+#include <emscripten/emscripten.h>
+#include <emscripten/eventloop.h>
+#include <emscripten/html5.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/browser_storage.h"
+#include "app/frame_loop.h"
+#include "app/startup.h"
+#include "game/files.h"
+#include "game/model.h"
+#include "game/storage.h"
+#include "platform/canvas.h"
+#include "platform/tick_grid.h"
+#include "platform/web_local_storage.h"
+#include "platform/web_page.h"
+
+namespace {
+
+constexpr double kFramePeriodMs = 16.0;
+
+// What the page shows around the picture: a hint to click, or why the game stopped.
+enum class State { kShowing, kPlaying, kStopped, kBroken };
+
+EM_JS(void, web_main_state, (const char* state), {
+  if (Module.onState) Module.onState(UTF8ToString(state));
+});
+
+struct WebGame {
+  platform::LocalStorage local_storage;
+  app::BrowserStorage storage{local_storage};
+  std::unique_ptr<platform::WebPage> page;
+  std::unique_ptr<platform::Canvas> canvas;
+  std::unique_ptr<app::GameLoop> loop;
+  State state = State::kStopped;
+  platform::TickGrid ticks{kFramePeriodMs};
+  // Frames run and the time spent in them since the page loaded, and when each frame started
+  // while a benchmark asks: the page's own figures.
+  std::uint32_t frames = 0;
+  double step_ms = 0;
+  bool timing = false;
+  std::vector<double> starts;
+};
+
+WebGame* game_ = nullptr;
+
+void Show(State state) {
+  game_->state = state;
+  static constexpr const char* kNames[] = {"ready", "playing", "stopped", "broken"};
+  web_main_state(kNames[static_cast<int>(state)]);
+}
+
+// A run's start, as the desktop program's: fresh game state and canvas, the stored level drawn.
+void Begin() {
+  game::ResetState();
+  game::StorageSource = &game_->storage;
+  game_->loop.reset();
+  game_->canvas = std::make_unique<platform::Canvas>();
+  if (app::StartGame(*game_->canvas, game_->page.get()) != app::kExitOk) {
+    Show(State::kBroken);
+    return;
+  }
+  game_->loop = std::make_unique<app::GameLoop>(*game_->page, *game_->page, *game_->canvas);
+  // Nothing can move before the pointer is captured: this frame only shows the level.
+  game_->loop->Step();
+  Show(State::kShowing);
+}
+
+void End() {
+  const int status = game_->loop->Finish();
+  game_->loop.reset();
+  Show(status == app::kExitBrokenLevel ? State::kBroken : State::kStopped);
+  if (game_->page->Captured()) emscripten_exit_pointerlock();
+}
+
+void Tick(void*);
+
+void Schedule() {
+  const double now = emscripten_get_now();
+  emscripten_set_timeout(Tick, game_->ticks.Next(now) - now, nullptr);
+}
+
+void Tick(void*) {
+  if (game_->state != State::kPlaying) return;
+  const double start = emscripten_get_now();
+  if (game_->timing) game_->starts.push_back(start);
+  const bool go_on = game_->loop->Step();
+  game_->step_ms += emscripten_get_now() - start;
+  ++game_->frames;
+  if (!go_on) {
+    End();
+    return;
+  }
+  Schedule();
+}
+
+bool OnCaptureClick() {
+  if (game_->state == State::kStopped || game_->state == State::kBroken) Begin();
+  return game_->state == State::kShowing;
+}
+
+void OnCaptured(bool captured) {
+  if (!captured || game_->state != State::kShowing) return;
+  Show(State::kPlaying);
+  game_->ticks.Start(emscripten_get_now());
+  Schedule();
+}
+
+void OnLeaving() {
+  // As closing the desktop window would: the level reached is stored. Nothing else is certain
+  // to run once the page is hidden.
+  if (game_->loop) game::SaveProgress();
+}
+
+}  // namespace
+
+extern "C" {
+// The page's own figures and state, read by its tests and the benchmark.
+EMSCRIPTEN_KEEPALIVE std::uint32_t skerrilan_frames() {
+  return game_ ? game_->frames : 0;
+}
+EMSCRIPTEN_KEEPALIVE double skerrilan_step_ms() {
+  return game_ ? game_->step_ms : 0;
+}
+EMSCRIPTEN_KEEPALIVE double skerrilan_puts() {
+  return game_ ? static_cast<double>(game_->page->Puts()) : 0;
+}
+// Starts (on) or stops keeping the frames' start times, in milliseconds of performance.now().
+EMSCRIPTEN_KEEPALIVE void skerrilan_time_frames(int on) {
+  game_->timing = on != 0;
+  if (game_->timing) game_->starts.clear();
+}
+EMSCRIPTEN_KEEPALIVE const double* skerrilan_frame_starts() {
+  return game_->starts.data();
+}
+EMSCRIPTEN_KEEPALIVE std::uint32_t skerrilan_frame_start_count() {
+  return static_cast<std::uint32_t>(game_->starts.size());
+}
+}
+
+int main() {
+  static WebGame game;
+  game_ = &game;
+  game.page = std::make_unique<platform::WebPage>(
+      "#screen", platform::WebPage::Handlers{OnCaptureClick, OnCaptured, OnLeaving});
+  Begin();
+  return 0;
+}

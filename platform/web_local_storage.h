@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/text_store.h"
+
+namespace platform {
+
+// The page's localStorage: what the browser keeps for this page's origin.
+class LocalStorage final : public TextStore {
+ public:
+  Read Get(const std::string& name) override;
+  bool Set(const std::string& name, const std::string& value, std::string* reason) override;
+};
+
+}  // namespace platform

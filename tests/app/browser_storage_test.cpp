@@ -1,0 +1,111 @@
+// The level reached, kept in the browser's storage as the progress file's 4 bytes in hex: what
+// every stored text gives back, what is warned about, and that a refused store never stops play.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "app/browser_storage.h"
+#include "platform/text_store.h"
+
+namespace {
+
+class FakeStore final : public platform::TextStore {
+ public:
+  Read Get(const std::string& name) override {
+    if (!read_refusal.empty()) return {std::nullopt, read_refusal};
+    const auto it = values.find(name);
+    return {it == values.end() ? std::nullopt : std::optional(it->second), ""};
+  }
+  bool Set(const std::string& name, const std::string& value, std::string* reason) override {
+    if (!write_refusal.empty()) {
+      *reason = write_refusal;
+      return false;
+    }
+    values[name] = value;
+    return true;
+  }
+  std::map<std::string, std::string> values;
+  std::string read_refusal, write_refusal;
+};
+
+TEST(BrowserStorage, ReadsTheStoredLevelOrWarnsAndStartsAtOne) {
+  const struct {
+    const char* name;
+    std::optional<std::string> stored;
+    std::string refusal;
+    std::int32_t level;
+    const char* warning;  // nullptr: nothing said
+  } cases[] = {
+      {"nothing stored", std::nullopt, "", 1, nullptr},
+      {"level 2", "02000000", "", 2, nullptr},
+      {"upper case", "0A000000", "", 10, nullptr},
+      {"the highest", "ffffff7f", "", 2147483647, nullptr},
+      {"negative, as the file would give it", "ffffffff", "", -1, nullptr},
+      {"empty", "", "", 1, "holds 0 bytes, not the 4 of a level number; starting at level 1"},
+      {"two bytes", "0200", "", 1, "holds 2 bytes, not the 4 of a level number"},
+      {"five bytes", "0200000000", "", 1, "holds 5 bytes, not the 4"},
+      {"odd digits", "020000000", "", 1, "is \"020000000\", not whole bytes"},
+      {"not hex", "level 3!", "", 1, "is \"level 3!\", not hex digits; starting at level 1"},
+      {"long text cut", std::string(100, 'z'), "", 1, "zzzzzz\"..., not hex digits"},
+      {"refused", std::nullopt, "SecurityError: denied", 1,
+       "cannot read the stored progress: SecurityError: denied; starting at level 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeStore store;
+    if (c.stored) store.values[app::kProgressName] = *c.stored;
+    store.read_refusal = c.refusal;
+    app::BrowserStorage storage(store);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(storage.LoadProgress(), c.level);
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (c.warning) {
+      EXPECT_NE(said.find(c.warning), std::string::npos) << said;
+    } else {
+      EXPECT_EQ(said, "");
+    }
+    // Reading never writes: damaged progress stays until the game stores a level.
+    EXPECT_EQ(store.values.size(), c.stored ? 1u : 0u);
+  }
+}
+
+TEST(BrowserStorage, StoresTheFilesBytesAndGoesOnWhenRefused) {
+  FakeStore store;
+  app::BrowserStorage storage(store);
+  for (const std::int32_t level : {1, 2, 16, 256, -2, 2147483647}) {
+    storage.SaveProgress(level);
+    EXPECT_EQ(storage.LoadProgress(), level);
+  }
+  storage.SaveProgress(0x01020304);
+  EXPECT_EQ(store.values[app::kProgressName], "04030201");
+
+  store.write_refusal = "QuotaExceededError: full";
+  testing::internal::CaptureStderr();
+  storage.SaveProgress(5);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("cannot store progress skerrilan.progress: QuotaExceededError: full; level 5 "
+                      "is not stored"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(store.values[app::kProgressName], "04030201");
+}
+
+TEST(BrowserStorage, ReadsTheShippedLevelsAsFiles) {
+  FakeStore store;
+  app::BrowserStorage storage(store);
+  const std::string old = std::filesystem::current_path();
+  std::filesystem::current_path(SKERRILAN_SOURCE_DIR);
+  const auto level = storage.ReadLevel(1);
+  const auto missing = storage.ReadLevel(999);
+  std::filesystem::current_path(old);
+  ASSERT_TRUE(level);
+  EXPECT_EQ(level->size(), 48u);
+  EXPECT_FALSE(missing);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// The browser game's figures in headless Chromium: frames per second over 20 s, the page's
+// main-thread time per frame with the pointer moving and with nothing moving, and the bytes
+// served. Reports; asserts nothing about time.
+//
+//   node bench.mjs [SECONDS]   seconds per phase (20)
+
+import { GamePage, launch, levelText, startServer, storeProgress } from './harness.mjs';
+
+const seconds = Number(process.argv[2] || 20);
+const kLevel = 16;  // five lines, the desktop figures' level
+const kWarmUpMs = 2000;
+
+const { server, url } = await startServer();
+const chromium = await launch();
+const context = await chromium.newContext();
+
+async function served(name) {
+  const response = await fetch(url + name);
+  return (await response.arrayBuffer()).byteLength;
+}
+
+function percentile(sorted, p) {
+  return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length - 1) * p))];
+}
+
+try {
+  await storeProgress(context, url, levelText(kLevel));
+  const game = await GamePage.open(context, url);
+  const cdp = await context.newCDPSession(game.page);
+  await cdp.send('Performance.enable');
+  const taskSeconds = async () =>
+    (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  await game.capture();
+  await game.page.waitForTimeout(kWarmUpMs);
+
+  // One phase: the frames run, their intervals and the main thread's busy time over `seconds`.
+  async function phase(name, during) {
+    const before = await game.page.evaluate(() => {
+      Module._skerrilan_time_frames(1);
+      return { frames: Module._skerrilan_frames(), step: Module._skerrilan_step_ms(),
+               puts: Module._skerrilan_puts(), at: performance.now() };
+    });
+    const task0 = await taskSeconds();
+    await during(seconds * 1000);
+    const task1 = await taskSeconds();
+    const after = await game.page.evaluate(() => {
+      const n = Module._skerrilan_frame_start_count();
+      const starts = Array.from(HEAPF64.subarray(Module._skerrilan_frame_starts() / 8,
+                                                 Module._skerrilan_frame_starts() / 8 + n));
+      Module._skerrilan_time_frames(0);
+      return { frames: Module._skerrilan_frames(), step: Module._skerrilan_step_ms(),
+               puts: Module._skerrilan_puts(), at: performance.now(), starts };
+    });
+    const frames = after.frames - before.frames;
+    const elapsed = after.starts.at(-1) - after.starts[0];
+    const intervals = after.starts.slice(1).map((t, i) => t - after.starts[i]).sort((a, b) => a - b);
+    return {
+      name,
+      fps: (after.starts.length - 1) / (elapsed / 1000),
+      median: percentile(intervals, 0.5),
+      p99: percentile(intervals, 0.99),
+      longest: intervals.at(-1),
+      stepUs: ((after.step - before.step) / frames) * 1000,
+      mainUs: ((task1 - task0) / frames) * 1e6,
+      mainShare: (task1 - task0) / ((after.at - before.at) / 1000),
+      puts: after.puts - before.puts,
+      frames,
+    };
+  }
+
+  // As the desktop's figures: the pointer circling, radius 150 px, moved 100 times a second.
+  const circle = async (ms) => {
+    const end = Date.now() + ms;
+    let angle = 0, x = 150, y = 0;
+    while (Date.now() < end) {
+      const tick = Date.now();
+      angle += (2 * Math.PI) / 100;
+      const nx = Math.round(150 * Math.cos(angle)), ny = Math.round(150 * Math.sin(angle));
+      game.x += nx - x;
+      game.y += ny - y;
+      [x, y] = [nx, ny];
+      await game.page.mouse.move(game.x, game.y, { steps: 1 });
+      const left = 10 - (Date.now() - tick);
+      if (left > 0) await new Promise((r) => setTimeout(r, left));
+    }
+  };
+  const still = await phase('nothing moving', (ms) => game.page.waitForTimeout(ms));
+  const moving = await phase('pointer moving', circle);
+
+  // The floor: the same motion over the page with the game stopped and the pointer free, so
+  // that what the browser spends on the input events alone shows.
+  await game.escape();
+  const t0 = await taskSeconds(), at0 = Date.now();
+  await circle(seconds * 1000);
+  const floorShare = (await taskSeconds() - t0) / ((Date.now() - at0) / 1000);
+
+  const sizes = {};
+  for (const name of ['skerrilan.wasm', 'skerrilan.js', 'skerrilan.data', 'index.html']) {
+    sizes[name] = await served(name);
+  }
+
+  console.log(`Browser game figures, level ${kLevel}, ${seconds} s a phase, Chromium ` +
+              `${chromium.browser.version()} headless`);
+  console.log('| phase | frames/s | interval median | 99th pct | longest | frame step | ' +
+              'main thread per frame | main thread busy | puts |');
+  console.log('|---|---|---|---|---|---|---|---|---|');
+  for (const p of [moving, still]) {
+    console.log(`| ${p.name} | ${p.fps.toFixed(3)} | ${p.median.toFixed(2)} ms | ` +
+                `${p.p99.toFixed(2)} ms | ${p.longest.toFixed(2)} ms | ${p.stepUs.toFixed(0)} µs | ` +
+                `${p.mainUs.toFixed(0)} µs | ${(p.mainShare * 100).toFixed(2)} % | ` +
+                `${p.puts} in ${p.frames} frames |`);
+  }
+  console.log(`| floor: pointer moving, game stopped | | | | | | | ` +
+              `${(floorShare * 100).toFixed(2)} % | |`);
+  const wasmJs = sizes['skerrilan.wasm'] + sizes['skerrilan.js'];
+  console.log(`Served: skerrilan.wasm ${sizes['skerrilan.wasm']} B + skerrilan.js ` +
+              `${sizes['skerrilan.js']} B = ${wasmJs} B; skerrilan.data ${sizes['skerrilan.data']} B,` +
+              ` index.html ${sizes['index.html']} B`);
+} finally {
+  await context.close();
+  await chromium.close();
+  server.close();
+}

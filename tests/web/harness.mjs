@@ -1,0 +1,259 @@
+// The page served from the build and Debian's Chromium driven through playwright-core, and the
+// desktop's picture for the same input from the native build's skerrilan-frame. Each test gets a
+// context of its own, which starts with empty storage.
+
+import { chromium } from 'playwright-core';
+import { execFile } from 'node:child_process';
+import { copyFile, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+import { serve } from '../../tools/web/serve.mjs';
+
+const kHere = dirname(fileURLToPath(import.meta.url));
+export const kSource = resolve(kHere, '../..');
+export const kSite = resolve(process.env.SKERRILAN_SITE || join(kSource, 'build/web/site'));
+export const kFrameTool = resolve(
+  process.env.SKERRILAN_FRAME_TOOL || join(kSource, 'build/web-host/tools/skerrilan-frame'));
+export const kChromium = process.env.CHROMIUM || '/usr/bin/chromium';
+export const kSize = 640;
+
+// Without the networking switches Chromium keeps reaching out to hosts this machine cannot reach.
+const kArgs = [
+  '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+];
+
+export async function startServer(dir = kSite) {
+  const server = await serve(dir, 0);
+  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+}
+
+// Room for the pointer's real position to wander as far as the picture is wide either way from
+// the middle, where the capturing click lands.
+const kViewport = { width: 1400, height: 1400 };
+
+// Chromium as playwright-core starts it: on a fresh profile directory of its own, removed at close.
+export async function launch() {
+  const browser = await chromium.launch({ executablePath: kChromium, headless: true, args: kArgs });
+  return {
+    browser,
+    newContext: () => browser.newContext({ viewport: kViewport }),
+    close: () => browser.close(),
+  };
+}
+
+export const kProgressName = 'skerrilan.progress';
+
+// The stored progress as the page keeps it, set before the game's page is opened (from a page of
+// the same origin without the game, which would store its own on leaving).
+export async function storeProgress(context, url, value) {
+  const page = await context.newPage();
+  await page.goto(url + 'no-such-page');
+  await page.evaluate(([name, v]) => {
+    if (v === null) localStorage.removeItem(name);
+    else localStorage.setItem(name, v);
+  }, [kProgressName, value]);
+  await page.close();
+}
+
+export function levelText(level) {
+  const b = Buffer.alloc(4);
+  b.writeInt32LE(level);
+  return b.toString('hex');
+}
+
+// One game page: its console lines, and the input as the player gives it.
+export class GamePage {
+  static async open(context, url) {
+    const page = await context.newPage();
+    const game = new GamePage(page, url);
+    await game.ready();
+    return game;
+  }
+
+  constructor(page, url) {
+    this.page = page;
+    this.url = url;
+    this.console = [];
+    page.on('console', (m) => this.console.push(m.text()));
+    page.on('pageerror', (e) => this.console.push(`pageerror: ${e.message}`));
+  }
+
+  async ready() {
+    if (this.page.url() !== this.url) await this.page.goto(this.url);
+    await this.waitForState((s) => s !== 'loading');
+  }
+
+  async reload() {
+    await this.page.reload();
+    await this.waitForState((s) => s !== 'loading');
+  }
+
+  state() {
+    return this.page.evaluate(() => document.body.dataset.state);
+  }
+
+  async waitForState(accept, timeout = 10000) {
+    const deadline = Date.now() + timeout;
+    for (;;) {
+      const s = await this.state();
+      if (typeof accept === 'function' ? accept(s) : s === accept) return s;
+      if (Date.now() > deadline) throw new Error(`page state stays ${s}`);
+      await this.page.waitForTimeout(20);
+    }
+  }
+
+  captured() {
+    return this.page.evaluate(() => document.pointerLockElement?.id ?? null);
+  }
+
+  frames() {
+    return this.page.evaluate(() => Module._skerrilan_frames());
+  }
+
+  // Until the game has run whole frames after everything given so far.
+  async settle(count = 2) {
+    const start = await this.frames();
+    await this.page.waitForFunction((n) => Module._skerrilan_frames() >= n, start + count);
+  }
+
+  // The click that captures the pointer, in the middle of the picture.
+  async capture() {
+    const box = await this.page.locator('#screen').boundingBox();
+    this.x = Math.round(box.x + box.width / 2);
+    this.y = Math.round(box.y + box.height / 2);
+    await this.page.mouse.move(this.x, this.y);
+    await this.page.mouse.down();
+    await this.page.mouse.up();
+    await this.waitForState('playing');
+    await this.settle();
+  }
+
+  // Motion in one event, as the captured pointer reports it.
+  async move(dx, dy) {
+    this.x += dx;
+    this.y += dy;
+    await this.page.mouse.move(this.x, this.y, { steps: 1 });
+    await this.settle();
+  }
+
+  async click() {
+    await this.page.mouse.down();
+    await this.page.mouse.up();
+    await this.settle();
+  }
+
+  // Plays frames of [dx, dy, presses]: motion, then the presses in a frame of their own; [] is
+  // a still frame.
+  async play(steps) {
+    for (const [dx = 0, dy = 0, presses = 0] of steps) {
+      if (!dx && !dy && !presses) await this.settle(1);
+      if (dx || dy) await this.move(dx, dy);
+      for (let i = 0; i < presses; ++i) await this.click();
+    }
+  }
+
+  async escape() {
+    await this.page.keyboard.press('Escape');
+    await this.waitForState((s) => s === 'stopped' || s === 'broken');
+  }
+
+  stored() {
+    return this.page.evaluate((name) => localStorage.getItem(name), kProgressName);
+  }
+
+  // The canvas's pixels, RGBA.
+  async pixels() {
+    const base64 = await this.page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const data = canvas.getContext('2d').getImageData(0, 0, 640, 640).data;
+      let text = '';
+      for (let i = 0; i < data.length; i += 0x8000) {
+        text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+      }
+      return btoa(text);
+    });
+    return Buffer.from(base64, 'base64');
+  }
+}
+
+// The same steps as the page plays them, a frame each: motion, then each press on its own.
+export function scriptLines(steps) {
+  const lines = [];
+  for (const [dx = 0, dy = 0, presses = 0] of steps) {
+    if (!dx && !dy && !presses) lines.push('');
+    if (dx || dy) lines.push(`${dx} ${dy}`, '');
+    for (let i = 0; i < presses; ++i) lines.push('0 0 1', '');
+  }
+  return lines.join('\n') + '\n';
+}
+
+const run = promisify(execFile);
+
+// The desktop's picture, RGB, after the steps, starting at the stored level (or none stored).
+export async function desktopFrame(steps, level = null) {
+  const dir = await mkdtemp(join(tmpdir(), 'skerrilan-desktop-'));
+  try {
+    await mkdir(join(dir, 'res/lvl'), { recursive: true });
+    await mkdir(join(dir, 'res/gfx'), { recursive: true });
+    for (const name of await readdir(join(kSource, 'res/lvl'))) {
+      if (name.endsWith('.lvl')) await copyFile(join(kSource, 'res/lvl', name), join(dir, 'res/lvl', name));
+    }
+    await copyFile(join(kSource, 'res/gfx/end.png'), join(dir, 'res/gfx/end.png'));
+    if (level !== null) await writeFile(join(dir, 'progress'), Buffer.from(levelText(level), 'hex'));
+    await writeFile(join(dir, 'script'), scriptLines(steps));
+    await run(kFrameTool, [dir, join(dir, 'script'), join(dir, 'frame.ppm')]);
+    const ppm = await readFile(join(dir, 'frame.ppm'));
+    const header = `P6\n${kSize} ${kSize}\n255\n`;
+    if (ppm.subarray(0, header.length).toString() !== header) throw new Error('not a 640 x 640 PPM');
+    return ppm.subarray(header.length);
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+}
+
+// Where two pictures differ: the count of pixels and the first few, or null when they are equal.
+export function difference(rgba, rgb) {
+  let count = 0;
+  const first = [];
+  for (let i = 0, j = 0; i < kSize * kSize; ++i, j += 3) {
+    const k = i * 4;
+    if (rgba[k] !== rgb[j] || rgba[k + 1] !== rgb[j + 1] || rgba[k + 2] !== rgb[j + 2] ||
+        rgba[k + 3] !== 255) {
+      if (first.length < 5) {
+        first.push(`(${i % kSize}, ${Math.floor(i / kSize)}) page ${[...rgba.subarray(k, k + 4)]}` +
+                   ` desktop ${[...rgb.subarray(j, j + 3)]}`);
+      }
+      ++count;
+    }
+  }
+  return count === 0 ? null : `${count} pixels differ: ${first.join('; ')}`;
+}
+
+// The colour of one pixel, as 0xRRGGBB.
+export function colorAt(rgba, x, y) {
+  const k = (y * kSize + x) * 4;
+  return (rgba[k] << 16) | (rgba[k + 1] << 8) | rgba[k + 2];
+}
+
+// A level's solution as steps, from the level's first start.
+export async function solutionSteps(level) {
+  const dir = join(kSource, 'res/lvl');
+  const text = await readFile(join(dir, `${level}.txt`), 'utf8');
+  const start = text.split('\n').find((l) => l.startsWith('start ')).split(/\s+/);
+  let x = Number(start[1]), y = Number(start[2]);
+  const steps = [];
+  for (const line of (await readFile(join(dir, `${level}.solution`), 'utf8')).split('\n')) {
+    const f = line.replace(/#.*/, '').trim().split(/\s+/);
+    if (f[0] === 'move') {
+      steps.push([Number(f[1]) - x, Number(f[2]) - y]);
+      x = Number(f[1]);
+      y = Number(f[2]);
+    } else if (f[0] === 'click') {
+      steps.push([0, 0, 1]);
+    }
+  }
+  return steps;
+}
