@@ -2,14 +2,44 @@
 
 namespace app {
 
+namespace {
+
+// "auto" or a whole number from 1 to kMaxScale, written plainly (no sign, no leading zero).
+std::optional<int> ScaleValue(std::string_view v) {
+  if (v == "auto") return 0;
+  if (v.size() != 1 || v[0] < '1' || v[0] > '0' + kMaxScale) return std::nullopt;
+  return v[0] - '0';
+}
+
+}  // namespace
+
 ParsedOptions ParseOptions(std::span<const std::string_view> args) {
   ParsedOptions parsed;
   Options options;
-  for (const std::string_view arg : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
     if (arg == "--help" || arg == "-h") {
       options.action = Options::Action::kHelp;
     } else if (arg == "--version") {
       options.action = Options::Action::kVersion;
+    } else if (arg == "--scale" || arg.starts_with("--scale=")) {
+      std::string_view value;
+      if (arg == "--scale") {
+        if (i + 1 == args.size()) {
+          parsed.error = "--scale needs a value: a whole number from 1 to 8, or auto";
+          return parsed;
+        }
+        value = args[++i];
+      } else {
+        value = arg.substr(8);
+      }
+      const std::optional<int> scale = ScaleValue(value);
+      if (!scale) {
+        parsed.error =
+            "--scale takes a whole number from 1 to 8, or auto, not '" + std::string(value) + "'";
+        return parsed;
+      }
+      options.scale = *scale;
     } else {
       parsed.error = "unknown option '" + std::string(arg) + "'";
       return parsed;
@@ -21,7 +51,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
 
 std::string Usage(std::string_view program) {
   const std::string p(program);
-  return "usage: " + p + "\n" + "       " + p +
+  return "usage: " + p + " [--scale N | --scale auto]\n" + "       " + p +
          " --help | --version\n"
          "\n"
          "Steer the free end of every line at once with the mouse; each line moves it by its own\n"
@@ -37,6 +67,9 @@ std::string Usage(std::string_view program) {
          "               beside the game and restored at the next start\n"
          "\n"
          "Options:\n"
+         "  --scale N    a window N times 640 pixels square, each pixel of the game an N x N\n"
+         "               block, N from 1 to 8; auto: the largest that fits 80 % of the screen's\n"
+         "               height. The pointer moves the game by one pixel per N of its own.\n"
          "  --help       prints this and exits\n"
          "  --version    prints the version and exits\n";
 }

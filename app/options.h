@@ -11,7 +11,11 @@ namespace app {
 struct Options {
   enum class Action { kPlay, kHelp, kVersion };
   Action action = Action::kPlay;
+  // Window pixels per game pixel on each axis; 0 for "auto": the largest that fits the screen.
+  int scale = 1;
 };
+
+inline constexpr int kMaxScale = 8;
 
 struct ParsedOptions {
   std::optional<Options> options;  // none when the command line is wrong

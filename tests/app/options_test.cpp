@@ -16,6 +16,7 @@ struct OptionCase {
   bool ok;
   Action action;
   const char* error;  // a part of the message, when not ok
+  int scale = 1;
 };
 
 class ParseOptionsCases : public ::testing::TestWithParam<OptionCase> {};
@@ -26,6 +27,7 @@ TEST_P(ParseOptionsCases, GiveTheActionOrSayWhatIsWrong) {
   ASSERT_EQ(parsed.options.has_value(), c.ok) << parsed.error;
   if (c.ok) {
     EXPECT_EQ(parsed.options->action, c.action);
+    EXPECT_EQ(parsed.options->scale, c.scale);
   } else {
     EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
   }
@@ -40,12 +42,24 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"Version", {"--version"}, true, Action::kVersion, ""},
         OptionCase{"Unknown", {"--fullscreen"}, false, Action::kPlay, "--fullscreen"},
         OptionCase{"PlainWord", {"level3"}, false, Action::kPlay, "level3"},
+        OptionCase{"Scale", {"--scale", "2"}, true, Action::kPlay, "", 2},
+        OptionCase{"ScaleWithEquals", {"--scale=8"}, true, Action::kPlay, "", 8},
+        OptionCase{"ScaleAuto", {"--scale", "auto"}, true, Action::kPlay, "", 0},
+        OptionCase{"LastScaleCounts", {"--scale=3", "--scale", "1"}, true, Action::kPlay, "", 1},
+        OptionCase{"ScaleZero", {"--scale", "0"}, false, Action::kPlay, "'0'"},
+        OptionCase{"ScaleNine", {"--scale", "9"}, false, Action::kPlay, "'9'"},
+        OptionCase{"ScaleLeadingZero", {"--scale", "02"}, false, Action::kPlay, "'02'"},
+        OptionCase{"ScaleFraction", {"--scale=1.5"}, false, Action::kPlay, "'1.5'"},
+        OptionCase{"ScaleNegative", {"--scale", "-2"}, false, Action::kPlay, "'-2'"},
+        OptionCase{"ScaleWithoutValue", {"--scale"}, false, Action::kPlay, "needs a value"},
+        OptionCase{"ScaleEmpty", {"--scale="}, false, Action::kPlay, "''"},
         OptionCase{"UnknownAfterAGoodOne", {"--help", "--bogus"}, false, Action::kPlay, "--bogus"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Usage, NamesTheProgramTheOptionsAndTheControls) {
   const std::string usage = app::Usage("skerrilan");
-  for (const char* part : {"usage: skerrilan", "--help", "--version", "Escape", "left click", "  R  "}) {
+  for (const char* part :
+       {"usage: skerrilan", "--help", "--version", "Escape", "left click", "  R  ", "--scale"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
 }
