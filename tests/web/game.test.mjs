@@ -101,6 +101,21 @@ describe('playing', () => {
     await assertShowsDesktopFrame(game, kStill, 2);
   });
 
+  test('every shipped level plays through, from level 1 to the closing word', async () => {
+    const game = await GamePage.open(browser.context, url);
+    await game.capture();
+    const steps = [];
+    for (let level = 1; level <= 16; ++level) {
+      const solution = await solutionSteps(level);
+      await game.play(solution);
+      steps.push(...solution);
+      // Each level's file is in the page: the next one is stored as it starts, 1 after the last.
+      assert.equal(await game.stored(), levelText(level < 16 ? level + 1 : 1), `after ${level}`);
+    }
+    assert.equal(await game.state(), 'playing');
+    await assertShowsDesktopFrame(game, steps);
+  });
+
   test('the last level shows the closing word and stores level 1', async () => {
     await storeProgress(browser.context, url, levelText(16));
     const game = await GamePage.open(browser.context, url);
