@@ -204,26 +204,35 @@ int SdlWindow::CloseRequested() {
   return state_.TakeCloseRequest() ? 1 : 0;
 }
 
-void SdlWindow::Present(const Canvas& canvas, std::span<const Rect>) {
-  Present(canvas.Pixels());
+void SdlWindow::Present(const Canvas& canvas, std::span<const Rect> changed) {
+  Present(canvas.Pixels(), changed);
 }
 
 void SdlWindow::Present(const std::uint32_t* pixels) {
+  const Rect all = Canvas::FullCanvas();
+  Present(pixels, {&all, 1});
+}
+
+void SdlWindow::Present(const std::uint32_t* pixels, std::span<const Rect> changed) {
   // Most frames of a puzzle repeat the one before, and a moving line changes a few rows. Compare
-  // with the frame on show row by row, copy the rows that differ and hand the X server only the
-  // runs of changed rows.
+  // each changed rectangle with the copy of the frame on show row by row, copy the rows that
+  // differ and hand the X server only the runs of changed rows. The copy, not the window
+  // surface: that can be another size than the canvas.
   constexpr int kJoinGap = 8;  // fewer, larger images: a gap this small costs less than a call
-  constexpr std::size_t kRowBytes = std::size_t{Canvas::kWidth} * 4;
-  std::vector<SDL_Rect> runs;
-  for (int y = 0; y < Canvas::kHeight; ++y) {
-    const std::uint32_t* src = pixels + std::size_t(y) * Canvas::kWidth;
-    std::uint32_t* dst = frame_.data() + std::size_t(y) * Canvas::kWidth;
-    if (std::memcmp(dst, src, kRowBytes) == 0) continue;
-    std::memcpy(dst, src, kRowBytes);
-    if (!runs.empty() && y - (runs.back().y + runs.back().h) <= kJoinGap) {
-      runs.back().h = y + 1 - runs.back().y;
-    } else {
-      runs.push_back({0, y, Canvas::kWidth, 1});
+  std::vector<Rect> runs;
+  for (const Rect& rect : changed) {
+    const Rect in = Intersect(rect, Canvas::FullCanvas());
+    if (in.Empty()) continue;
+    const std::size_t first = runs.size(), bytes = std::size_t(in.w) * 4;
+    for (int y = in.y; y < in.Bottom(); ++y) {
+      const std::size_t at = std::size_t(y) * Canvas::kWidth + std::size_t(in.x);
+      if (std::memcmp(frame_.data() + at, pixels + at, bytes) == 0) continue;
+      std::memcpy(frame_.data() + at, pixels + at, bytes);
+      if (runs.size() > first && y - runs.back().Bottom() <= kJoinGap) {
+        runs.back().h = y + 1 - runs.back().y;
+      } else {
+        runs.push_back({in.x, y, in.w, 1});
+      }
     }
   }
   if (!runs.empty()) ++uploads_;
@@ -231,16 +240,16 @@ void SdlWindow::Present(const std::uint32_t* pixels) {
   SDL_Surface* surface = SurfaceWithFrame(&repainted);
   if (!surface || repainted || runs.empty()) return;
   // Only what lies inside the surface: the picture is cut off where the window is smaller.
-  std::size_t kept = 0;
-  for (SDL_Rect run : runs) {
-    run.w = std::min(run.w, surface->w);
-    run.h = std::min(run.y + run.h, surface->h) - run.y;
-    if (run.w > 0 && run.h > 0) runs[kept++] = run;
+  std::vector<SDL_Rect> shown;
+  shown.reserve(runs.size());
+  for (const Rect& run : runs) {
+    const Rect on = Intersect(run, {0, 0, surface->w, surface->h});
+    if (on.Empty()) continue;
+    CopyRect(surface, on);
+    shown.push_back({on.x, on.y, on.w, on.h});
   }
-  runs.resize(kept);
-  if (runs.empty()) return;
-  for (const SDL_Rect& run : runs) CopyRows(surface, run.y, run.h);
-  SDL_UpdateWindowSurfaceRects(window_, runs.data(), static_cast<int>(runs.size()));
+  if (shown.empty()) return;
+  SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
 }
 
 SDL_Surface* SdlWindow::SurfaceWithFrame(bool* repainted) {
@@ -256,7 +265,7 @@ SDL_Surface* SdlWindow::SurfaceWithFrame(bool* repainted) {
   }
   // Black beyond the picture, where the window was made larger than asked.
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  CopyRows(surface, 0, std::min(surface->h, Canvas::kHeight));
+  CopyRect(surface, Intersect(Canvas::FullCanvas(), {0, 0, surface->w, surface->h}));
   SDL_UpdateWindowSurface(window_);
   painted_ = surface;
   painted_w_ = surface->w;
@@ -266,19 +275,20 @@ SDL_Surface* SdlWindow::SurfaceWithFrame(bool* repainted) {
   return surface;
 }
 
-// Rows y .. y + h - 1 of the frame, as far as the surface is wide; they must exist in it.
-void SdlWindow::CopyRows(SDL_Surface* surface, int y, int h) {
+// The rectangle must lie inside both the canvas and the surface.
+void SdlWindow::CopyRect(SDL_Surface* surface, const Rect& r) {
+  if (r.Empty()) return;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  const int w = std::min(surface->w, Canvas::kWidth);
-  const std::uint32_t* src = frame_.data() + std::size_t(y) * Canvas::kWidth;
-  auto* dst = static_cast<unsigned char*>(surface->pixels) + std::size_t(y) * surface->pitch;
+  const std::uint32_t* src = frame_.data() + std::size_t(r.y) * Canvas::kWidth + r.x;
+  auto* dst = static_cast<unsigned char*>(surface->pixels) + std::size_t(r.y) * surface->pitch +
+              std::size_t(r.x) * surface->format->BytesPerPixel;
   if (surface->format->format == SDL_PIXELFORMAT_XRGB8888) {
-    for (int row = 0; row < h; ++row) {
+    for (int row = 0; row < r.h; ++row) {
       std::memcpy(dst + std::size_t(row) * surface->pitch, src + std::size_t(row) * Canvas::kWidth,
-                  std::size_t(w) * 4);
+                  std::size_t(r.w) * 4);
     }
   } else {
-    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_XRGB8888, src, Canvas::kWidth * 4,
+    SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_XRGB8888, src, Canvas::kWidth * 4,
                       surface->format->format, dst, surface->pitch);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/input.h"
 #include "platform/input_state.h"
+#include "platform/rect.h"
 #include "platform/screen.h"
 #include "platform/sdl_window_x11.h"
 
@@ -36,16 +38,20 @@ class SdlWindow final : public Input, public Screen {
   int KeyHits(int key_code) override;
   int CloseRequested() override;
 
-  // A frame identical to the one on show is not uploaded again; exposure repaints it.
+  // Only the pixels inside `changed` are looked at, compared with the frame on show and those
+  // that differ uploaded; outside, the frame on show stays as it is, whatever the canvas holds
+  // there. A frame with nothing changed is not uploaded at all; exposure repaints it.
   void Present(const Canvas& canvas, std::span<const Rect> changed) override;
   // Row-major 0x00RRGGBB pixels, Canvas::kWidth * Canvas::kHeight of them. The picture keeps its
   // size in the window's top-left corner whatever size the window has been given: the part that
   // fits is shown, the rest of a larger window is black.
+  void Present(const std::uint32_t* pixels, std::span<const Rect> changed);
+  // A frame that may differ anywhere.
   void Present(const std::uint32_t* pixels);
   // Shows the last presented frame again without uploading it anew, unless the window surface
   // is a new one.
   void Reshow();
-  // Frames uploaded so far: presents minus the ones skipped as unchanged.
+  // Frames uploaded so far: presents minus the ones skipped as unchanged inside their rectangles.
   std::uint64_t Uploads() const { return uploads_; }
 
   // Dispatches every pending event.
@@ -63,7 +69,8 @@ class SdlWindow final : public Input, public Screen {
   // The window surface, holding the last frame presented, or nullptr when SDL has none. Repaints
   // it whole and sets *repainted when it is a new surface or a repaint is due.
   SDL_Surface* SurfaceWithFrame(bool* repainted);
-  void CopyRows(SDL_Surface* surface, int y, int h);
+  // Copies that part of the frame into the surface.
+  void CopyRect(SDL_Surface* surface, const Rect& r);
 
   SDL_Window* window_ = nullptr;
   std::uint32_t window_id_ = 0;
@@ -71,8 +78,9 @@ class SdlWindow final : public Input, public Screen {
   InputState state_;
   X11Connection x11_;
 
-  // The last frame presented. The window surface is not enough: a size change replaces it with
-  // an empty one of another size, and the game presents nothing new while its state stays.
+  // The frame on show, canvas-sized: what presents are compared with and what repaints draw.
+  // The window surface is not enough: a size change replaces it with an empty one of another
+  // size, and the game presents nothing new while its state stays.
   std::vector<std::uint32_t> frame_;
   // The surface frame_ was last drawn into whole, and its size; SDL may reuse the address.
   SDL_Surface* painted_ = nullptr;

@@ -1,6 +1,9 @@
 // What the X display shows of the window: the black of a fresh window, each presented frame
-// exactly, and the frame again after something covered part of it.
+// exactly, only what lies inside the rectangles a present names, and the frame again after
+// something covered part of it.
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "platform/canvas.h"
@@ -9,6 +12,7 @@
 namespace {
 
 using platform::Canvas;
+using platform::Rect;
 // Distinct in every channel of every pixel, so a swapped channel, a shifted row or a flipped
 // image all show.
 std::vector<std::uint32_t> Pattern() {
@@ -65,5 +69,69 @@ TEST_F(PresentTest, UncoveredPartIsRepainted) {
   ASSERT_NE(Shown(), frame) << "the X server restored the window itself; nothing to test";
   EXPECT_TRUE(Shows(frame));
 }
+
+struct RegionCase {
+  const char* name;
+  std::vector<Rect> changes;  // where the new frame differs from the one on show
+  std::vector<Rect> changed;  // what the present names
+};
+
+void PrintTo(const RegionCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// The caller promises that outside the named rectangles nothing changed; where it breaks that
+// promise the window keeps showing the frame before.
+const RegionCase kRegionCases[] = {
+    {"FullFrame", {Canvas::FullCanvas()}, {Canvas::FullCanvas()}},
+    {"SmallRectAroundTheChange", {{100, 200, 20, 10}}, {{95, 195, 40, 30}}},
+    {"ChangeOutsideTheRectIsNotShown",
+     {{100, 200, 20, 10}, {500, 40, 30, 30}},
+     {{95, 195, 40, 30}}},
+    {"OnlyAChangeOutsideTheRect", {{500, 40, 30, 30}}, {{95, 195, 40, 30}}},
+    // Columns too: the rows the rectangle crosses are shown only inside it.
+    {"RectCutsThroughTheChange", {{100, 100, 50, 50}}, {{120, 120, 10, 200}}},
+    {"OverlappingRects", {{100, 100, 50, 50}}, {{90, 90, 40, 40}, {110, 110, 60, 60}}},
+    {"RectsPartlyOffTheCanvas",
+     {{620, 630, 20, 10}, {0, 0, 8, 8}},
+     {{600, 600, 100, 100}, {-50, -40, 58, 48}}},
+    {"RectsWhollyOffTheCanvas",
+     {Canvas::FullCanvas()},
+     {{640, 0, 10, 10}, {-20, -20, 20, 20}, {0, 700, 5, 5}}},
+    {"RectsWithoutArea", {Canvas::FullCanvas()}, {{10, 10, 0, 50}, {10, 10, 50, -5}}},
+    {"EmptyList", {Canvas::FullCanvas()}, {}},
+};
+
+class PresentRegion : public PresentTest, public ::testing::WithParamInterface<RegionCase> {};
+
+TEST_P(PresentRegion, ShowsTheNewFrameInsideTheRectanglesOnly) {
+  const RegionCase& c = GetParam();
+  const auto before = Pattern();
+  window_->Present(before.data());
+  ASSERT_TRUE(Shows(before));
+
+  auto next = before;
+  for (const Rect& change : c.changes) {
+    for (int y = change.y; y < change.Bottom(); ++y) {
+      for (int x = change.x; x < change.Right(); ++x) next[y * Canvas::kWidth + x] ^= 0x5A5A5A;
+    }
+  }
+  auto expected = before;
+  for (const Rect& rect : c.changed) {
+    const Rect in = platform::Intersect(rect, Canvas::FullCanvas());
+    for (int y = in.y; y < in.Bottom(); ++y) {
+      for (int x = in.x; x < in.Right(); ++x) {
+        expected[y * Canvas::kWidth + x] = next[y * Canvas::kWidth + x];
+      }
+    }
+  }
+  const std::uint64_t uploads = window_->Uploads();
+  window_->Present(next.data(), c.changed);
+  EXPECT_TRUE(Shows(expected));
+  EXPECT_EQ(window_->Uploads() - uploads, expected == before ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rects, PresentRegion, ::testing::ValuesIn(kRegionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -108,6 +108,26 @@ INSTANTIATE_TEST_SUITE_P(Presents, ResizeEachWay,
                                            Mode{"NewFrame", Mode::kNewFrame}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A changed rectangle across the edge of a smaller window is shown as far as the window reaches,
+// and the rest of it once the window is large enough again.
+TEST_F(ResizeTest, ChangedRectangleAcrossTheWindowsEdge) {
+  const Frame before = Pattern(1);
+  window_->Present(before.data());
+  ASSERT_TRUE(Shows(before, {640, 640}));
+  ASSERT_NO_FATAL_FAILURE(Resize({300, 200}));
+  ASSERT_TRUE(Shows(before, {300, 200}));
+
+  const platform::Rect changed{250, 150, 100, 100};
+  Frame next = before;
+  for (int y = changed.y; y < changed.Bottom(); ++y) {
+    for (int x = changed.x; x < changed.Right(); ++x) next[y * Canvas::kWidth + x] ^= 0x5A5A5A;
+  }
+  window_->Present(next.data(), {&changed, 1});
+  EXPECT_TRUE(Shows(next, {300, 200}));
+  ASSERT_NO_FATAL_FAILURE(Resize({640, 640}));
+  EXPECT_TRUE(Shows(next, {640, 640}));
+}
+
 // The picture is not scaled to the window, so neither is the pointer: beyond the picture's edge
 // it keeps counting window pixels.
 TEST_F(ResizeTest, PointerMotionStaysInWindowPixels) {
