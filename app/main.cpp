@@ -50,8 +50,10 @@ int main(int argc, char** argv) {
   }
   platform::SetAppTitle("Skerrilan");
   std::string error;
-  auto window =
-      platform::SdlWindow::Open(platform::Canvas::kWidth, platform::Canvas::kHeight, &error);
+  // The option's 0 for "auto" is the window's own.
+  static_assert(platform::SdlWindow::kAutoScale == 0);
+  auto window = platform::SdlWindow::Open(platform::Canvas::kWidth, platform::Canvas::kHeight,
+                                          &error, parsed.options->scale);
   if (!window) {
     std::fprintf(stderr, "skerrilan: cannot open the window: %s\n", error.c_str());
     return app::kExitNoWindow;

@@ -25,7 +25,16 @@ int GameKeyCode(SDL_Keycode key) {
 
 }  // namespace
 
-std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, std::string* error) {
+int SdlWindow::AutoScale(int size, int screen_height, int max_scale) {
+  int scale = 1;
+  while (scale < max_scale &&
+         std::int64_t{size} * (scale + 1) * 5 <= std::int64_t{screen_height} * 4) {
+    ++scale;
+  }
+  return scale;
+}
+
+std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, std::string* error, int scale) {
   // X11 drops a press that comes within 10 ms of the window gaining focus unless told not to.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // Positions outside the window must keep coming while a button is held.
@@ -44,14 +53,24 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, std::string* e
     if (error) *error = "no display to show the window on (is DISPLAY set?)";
     return nullptr;
   }
+  if (scale == kAutoScale) {
+    // SDL centres the window on the first display, so that is the screen it opens on.
+    SDL_Rect screen{};
+    constexpr int kMaxScale = 8;
+    scale = AutoScale(std::max(width, height), SDL_GetDisplayBounds(0, &screen) == 0 ? screen.h : 0,
+                      kMaxScale);
+  }
   std::unique_ptr<SdlWindow> self(new SdlWindow);
+  self->scale_ = std::max(scale, 1);
+  self->state_ = InputState(self->scale_);
   self->frame_.assign(std::size_t{Canvas::kWidth} * Canvas::kHeight, 0);
   auto fail = [&](const char* what) {
     if (error) *error = std::string(what) + ": " + SDL_GetError();
     return nullptr;  // the destructor gives back what was made so far
   };
-  self->window_ = SDL_CreateWindow(AppTitle().c_str(), SDL_WINDOWPOS_CENTERED,
-                                   SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
+  self->window_ =
+      SDL_CreateWindow(AppTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       width * self->scale_, height * self->scale_, SDL_WINDOW_HIDDEN);
   if (!self->window_) return fail("cannot open the window");
   self->window_id_ = SDL_GetWindowID(self->window_);
 
@@ -69,7 +88,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, std::string* e
   int gx = 0, gy = 0, wx = 0, wy = 0;
   SDL_GetGlobalMouseState(&gx, &gy);
   SDL_GetWindowPosition(self->window_, &wx, &wy);
-  self->state_.WarpTo(gx - wx, gy - wy);
+  self->state_.WarpTo((gx - wx) / self->scale_, (gy - wy) / self->scale_);
   return self;
 }
 
@@ -243,10 +262,10 @@ void SdlWindow::Present(const std::uint32_t* pixels, std::span<const Rect> chang
   std::vector<SDL_Rect> shown;
   shown.reserve(runs.size());
   for (const Rect& run : runs) {
-    const Rect on = Intersect(run, {0, 0, surface->w, surface->h});
+    const Rect on = Intersect(run, SurfaceInCanvas(surface));
     if (on.Empty()) continue;
-    CopyRect(surface, on);
-    shown.push_back({on.x, on.y, on.w, on.h});
+    const Rect blocks = CopyRect(surface, on);
+    shown.push_back({blocks.x, blocks.y, blocks.w, blocks.h});
   }
   if (shown.empty()) return;
   SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
@@ -265,7 +284,7 @@ SDL_Surface* SdlWindow::SurfaceWithFrame(bool* repainted) {
   }
   // Black beyond the picture, where the window was made larger than asked.
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  CopyRect(surface, Intersect(Canvas::FullCanvas(), {0, 0, surface->w, surface->h}));
+  CopyRect(surface, Intersect(Canvas::FullCanvas(), SurfaceInCanvas(surface)));
   SDL_UpdateWindowSurface(window_);
   painted_ = surface;
   painted_w_ = surface->w;
@@ -275,23 +294,53 @@ SDL_Surface* SdlWindow::SurfaceWithFrame(bool* repainted) {
   return surface;
 }
 
-// The rectangle must lie inside both the canvas and the surface.
-void SdlWindow::CopyRect(SDL_Surface* surface, const Rect& r) {
-  if (r.Empty()) return;
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  const std::uint32_t* src = frame_.data() + std::size_t(r.y) * Canvas::kWidth + r.x;
-  auto* dst = static_cast<unsigned char*>(surface->pixels) + std::size_t(r.y) * surface->pitch +
-              std::size_t(r.x) * surface->format->BytesPerPixel;
-  if (surface->format->format == SDL_PIXELFORMAT_XRGB8888) {
-    for (int row = 0; row < r.h; ++row) {
-      std::memcpy(dst + std::size_t(row) * surface->pitch, src + std::size_t(row) * Canvas::kWidth,
-                  std::size_t(r.w) * 4);
+// The canvas pixels that show, whole or in part, on the surface.
+Rect SdlWindow::SurfaceInCanvas(const SDL_Surface* surface) const {
+  return {0, 0, (surface->w + scale_ - 1) / scale_, (surface->h + scale_ - 1) / scale_};
+}
+
+// The rectangle must lie inside both the canvas and SurfaceInCanvas. Each canvas pixel becomes a
+// block of scale x scale surface pixels, cut at the surface's edge; gives the surface pixels
+// written.
+Rect SdlWindow::CopyRect(SDL_Surface* surface, const Rect& r) {
+  const Rect out = Intersect({r.x * scale_, r.y * scale_, r.w * scale_, r.h * scale_},
+                             {0, 0, surface->w, surface->h});
+  if (out.Empty()) return {};
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return {};
+  auto* dst = static_cast<unsigned char*>(surface->pixels) + std::size_t(out.y) * surface->pitch +
+              std::size_t(out.x) * surface->format->BytesPerPixel;
+  const bool direct = surface->format->format == SDL_PIXELFORMAT_XRGB8888;
+  if (scale_ == 1) {
+    const std::uint32_t* src = frame_.data() + std::size_t(r.y) * Canvas::kWidth + r.x;
+    if (direct) {
+      for (int row = 0; row < out.h; ++row) {
+        std::memcpy(dst + std::size_t(row) * surface->pitch,
+                    src + std::size_t(row) * Canvas::kWidth, std::size_t(out.w) * 4);
+      }
+    } else {
+      SDL_ConvertPixels(out.w, out.h, SDL_PIXELFORMAT_XRGB8888, src, Canvas::kWidth * 4,
+                        surface->format->format, dst, surface->pitch);
     }
   } else {
-    SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_XRGB8888, src, Canvas::kWidth * 4,
-                      surface->format->format, dst, surface->pitch);
+    // One enlarged row, then as many copies of it as the block is high.
+    std::vector<std::uint32_t> wide(std::size_t(out.w));
+    for (int row = 0; row < out.h; ++row) {
+      const int y = out.y + row;
+      if (row == 0 || y % scale_ == 0) {
+        const std::uint32_t* src = frame_.data() + std::size_t(y / scale_) * Canvas::kWidth;
+        for (int i = 0; i < out.w; ++i) wide[std::size_t(i)] = src[(out.x + i) / scale_];
+      }
+      unsigned char* line = dst + std::size_t(row) * surface->pitch;
+      if (direct) {
+        std::memcpy(line, wide.data(), wide.size() * 4);
+      } else {
+        SDL_ConvertPixels(out.w, 1, SDL_PIXELFORMAT_XRGB8888, wide.data(), out.w * 4,
+                          surface->format->format, line, surface->pitch);
+      }
+    }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  return out;
 }
 
 // The surface keeps the last frame, so showing it again costs no copy.

@@ -24,8 +24,15 @@ namespace platform {
 class SdlWindow final : public Input, public Screen {
  public:
   // Opens the window centred on the screen, clears it to black and shows it. Gives nullptr and
-  // SDL's reason in *error when SDL cannot open it.
-  static std::unique_ptr<SdlWindow> Open(int width, int height, std::string* error);
+  // SDL's reason in *error when SDL cannot open it. With a scale N the window is N times the
+  // size, each canvas pixel an N x N block, and the input reports game pixels (see InputState);
+  // kAutoScale picks the largest N whose window fits 80 % of the screen's height.
+  static std::unique_ptr<SdlWindow> Open(int width, int height, std::string* error, int scale = 1);
+  static constexpr int kAutoScale = 0;
+  // The largest scale from 1 to max_scale whose window of `size` pixels square fits 80 % of a
+  // screen `screen_height` pixels high; 1 when none does or the height is unknown (0 or less).
+  static int AutoScale(int size, int screen_height, int max_scale);
+  int Scale() const { return scale_; }
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
@@ -69,12 +76,14 @@ class SdlWindow final : public Input, public Screen {
   // The window surface, holding the last frame presented, or nullptr when SDL has none. Repaints
   // it whole and sets *repainted when it is a new surface or a repaint is due.
   SDL_Surface* SurfaceWithFrame(bool* repainted);
-  // Copies that part of the frame into the surface.
-  void CopyRect(SDL_Surface* surface, const Rect& r);
+  // Copies that part of the frame into the surface, enlarged by the scale.
+  Rect CopyRect(SDL_Surface* surface, const Rect& r);
+  Rect SurfaceInCanvas(const SDL_Surface* surface) const;
 
   SDL_Window* window_ = nullptr;
   std::uint32_t window_id_ = 0;
 
+  int scale_ = 1;
   InputState state_;
   X11Connection x11_;
 

@@ -19,11 +19,11 @@ namespace xtest {
 
 class WindowFixture {
  protected:
-  void OpenWindow() {
+  void OpenWindow(int scale = 1) {
     ASSERT_TRUE(x_.ok()) << "no X display: run the window tests under tools/with-xvfb";
     platform::SetAppTitle("Skerrilan");
     std::string error;
-    window_ = platform::SdlWindow::Open(640, 640, &error);
+    window_ = platform::SdlWindow::Open(640, 640, &error, scale);
     ASSERT_TRUE(window_) << error;
     SDL_AddEventWatch(&Record, this);
     xwindow_ = XWindowOf(window_->Handle());
