@@ -118,3 +118,22 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+namespace {
+
+class AutoScaledWindow : public ::testing::Test, protected xtest::WindowFixture {
+ protected:
+  void TearDown() override { CloseWindow(); }
+};
+
+// This test's screen is 2048 pixels high: 80 % of it holds two times 640, not three.
+TEST_F(AutoScaledWindow, TakesTheLargestScaleTheScreenHolds) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow(platform::SdlWindow::kAutoScale));
+  const int want = platform::SdlWindow::AutoScale(640, x_.ScreenHeight(), 8);
+  ASSERT_EQ(want, 2) << "run on a screen 2048 pixels high, as tests/window/CMakeLists.txt does";
+  EXPECT_EQ(window_->Scale(), want);
+  EXPECT_EQ(area_.width, 640 * want);
+  EXPECT_EQ(area_.height, 640 * want);
+}
+
+}  // namespace
