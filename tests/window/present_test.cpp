@@ -2,6 +2,7 @@
 // exactly, only what lies inside the rectangles a present names, and the frame again after
 // something covered part of it.
 
+#include <climits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -99,6 +100,13 @@ const RegionCase kRegionCases[] = {
      {Canvas::FullCanvas()},
      {{640, 0, 10, 10}, {-20, -20, 20, 20}, {0, 700, 5, 5}}},
     {"RectsWithoutArea", {Canvas::FullCanvas()}, {{10, 10, 0, 50}, {10, 10, 50, -5}}},
+    // Far edges beyond the int range, and a rectangle from far off that holds the whole canvas.
+    {"RectsReachingPastTheIntRange",
+     {Canvas::FullCanvas()},
+     {{INT_MAX - 5, 0, 100, 10}, {0, INT_MAX - 5, 10, 100}}},
+    {"RectFromFarOffOverTheCanvas",
+     {{0, 0, 20, 20}, {600, 620, 40, 20}},
+     {{INT_MIN / 2, INT_MIN / 2, INT_MAX, INT_MAX}}},
     {"EmptyList", {Canvas::FullCanvas()}, {}},
 };
 
@@ -117,11 +125,15 @@ TEST_P(PresentRegion, ShowsTheNewFrameInsideTheRectanglesOnly) {
     }
   }
   auto expected = before;
+  auto inside = [](long long v, long long from, long long size) {
+    return v >= from && v < from + size;
+  };
   for (const Rect& rect : c.changed) {
-    const Rect in = platform::Intersect(rect, Canvas::FullCanvas());
-    for (int y = in.y; y < in.Bottom(); ++y) {
-      for (int x = in.x; x < in.Right(); ++x) {
-        expected[y * Canvas::kWidth + x] = next[y * Canvas::kWidth + x];
+    for (int y = 0; y < Canvas::kHeight; ++y) {
+      for (int x = 0; x < Canvas::kWidth; ++x) {
+        if (inside(x, rect.x, rect.w) && inside(y, rect.y, rect.h)) {
+          expected[y * Canvas::kWidth + x] = next[y * Canvas::kWidth + x];
+        }
       }
     }
   }
