@@ -25,13 +25,7 @@ struct Size {
 // with the window where it opened, as reading the window back needs.
 const Size kSizes[] = {{300, 200}, {900, 800}, {200, 700}, {940, 300}, {640, 640}};
 
-Frame Pattern(std::uint32_t seed) {
-  Frame pixels(Canvas::kWidth * Canvas::kHeight);
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    pixels[i] = (std::uint32_t(i) * 2654435761u ^ seed * 40503u) & 0xFFFFFF;
-  }
-  return pixels;
-}
+using xtest::Pattern;
 
 // The frame as a window of this size shows it.
 Frame InWindow(const Frame& frame, Size size) {

@@ -14,13 +14,7 @@ namespace {
 using platform::Canvas;
 using Frame = std::vector<std::uint32_t>;
 
-Frame Pattern(std::uint32_t seed) {
-  Frame pixels(Canvas::kWidth * Canvas::kHeight);
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    pixels[i] = (std::uint32_t(i) * 2654435761u ^ seed * 40503u) & 0xFFFFFF;
-  }
-  return pixels;
-}
+using xtest::Pattern;
 
 // The picture a window of that scale must show for the frame: each pixel an N x N block.
 Frame Enlarged(const Frame& frame, int n) {

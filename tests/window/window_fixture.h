@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,15 @@
 #include "x_client.h"
 
 namespace xtest {
+
+// A canvas-sized frame that differs from seed to seed in nearly every pixel.
+inline std::vector<std::uint32_t> Pattern(std::uint32_t seed) {
+  std::vector<std::uint32_t> pixels(std::size_t{640} * 640);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = (std::uint32_t(i) * 2654435761u ^ seed * 40503u) & 0xFFFFFF;
+  }
+  return pixels;
+}
 
 class WindowFixture {
  protected:
