@@ -9,8 +9,8 @@ cd "$(dirname "$0")"
 if [ "${1:-}" = "--web" ]; then
   # The browser game, served on the loopback interface until stopped.
   ensure_packages $WEB_PACKAGES
-  tools/web/build.sh
-  exec node tools/web/serve.mjs build/web/site "${2:-8640}"
+  backends/web/build.sh
+  exec node backends/web/serve.mjs build/web/site "${2:-8640}"
 fi
 ensure_packages $RUN_PACKAGES
 cmake -S . -B build/play -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKERRILAN_TESTS=OFF \

@@ -46,8 +46,8 @@ fuzz() {
 web() {
   ensure_packages $WEB_TEST_PACKAGES
   ensure_npm
-  tools/web/build.sh skerrilan-frame
-  cd tests/web
+  backends/web/build.sh skerrilan-frame
+  cd tests/backends/web
   # The driver only: the browser is Debian's.
   PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
   npm test

@@ -19,7 +19,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/frame_timer.h"
+#include "backends/sdl/frame_timer.h"
 
 namespace {
 

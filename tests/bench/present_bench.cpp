@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "backends/sdl/app_title.h"
+#include "backends/sdl/frame_timer.h"
+#include "backends/sdl/sdl_window.h"
 #include "bench_stats.h"
-#include "platform/app_title.h"
 #include "platform/canvas.h"
-#include "platform/frame_timer.h"
-#include "platform/sdl_window.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "backends/sdl/frame_timer.h"
+#include "backends/sdl/sdl_window.h"
 #include "bench_stats.h"
-#include "platform/frame_timer.h"
-#include "platform/sdl_window.h"
 
 int main(int argc, char** argv) {
   double seconds = 10;

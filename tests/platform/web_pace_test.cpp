@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "backends/web/virtual_pointer.h"
 #include "platform/tick_grid.h"
-#include "platform/virtual_pointer.h"
 
 namespace {
 

@@ -40,11 +40,12 @@ std::string Generated(const char* tool) {
 TEST(DesktopIcon, CommittedIconIsWhatTheGeneratorMakes) {
   const std::string made = Generated(SKERRILAN_ICON_TOOL);
   ASSERT_FALSE(made.empty());
-  EXPECT_TRUE(made == ReadText(std::string(SKERRILAN_SOURCE_DIR) + "/tools/desktop/skerrilan.png"))
-      << "regenerate tools/desktop/skerrilan.png with skerrilan-icon";
+  EXPECT_TRUE(made ==
+              ReadText(std::string(SKERRILAN_SOURCE_DIR) + "/backends/sdl/desktop/skerrilan.png"))
+      << "regenerate backends/sdl/desktop/skerrilan.png with skerrilan-icon";
   std::string error;
   const auto icon = platform::LoadImage(
-      std::string(SKERRILAN_SOURCE_DIR) + "/tools/desktop/skerrilan.png", false, &error);
+      std::string(SKERRILAN_SOURCE_DIR) + "/backends/sdl/desktop/skerrilan.png", false, &error);
   ASSERT_TRUE(icon) << error;
   EXPECT_EQ(icon->Width, 128);
   EXPECT_EQ(icon->Height, 128);

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "backends/sdl/sdl_window_x11.h"
 #include "platform/input.h"
 #include "platform/input_state.h"
 #include "platform/rect.h"
 #include "platform/screen.h"
-#include "platform/sdl_window_x11.h"
 
 struct SDL_Surface;
 struct SDL_Window;

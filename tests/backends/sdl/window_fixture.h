@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/app_title.h"
-#include "platform/sdl_window.h"
+#include "backends/sdl/app_title.h"
+#include "backends/sdl/sdl_window.h"
 #include "x_client.h"
 
 namespace xtest {

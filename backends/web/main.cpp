@@ -4,6 +4,12 @@
 // A run is what one start of the desktop program is: it starts showing the stored level, plays
 // from the click that captures the pointer, and ends on Escape (the pointer's release), storing
 // the progress. A click then starts a new run from the stored level.
+//
+// Supports: a mouse through the pointer lock (relative motion, the game's own arrow drawn over
+// the picture), Escape (the lock's release) and R, progress in localStorage, the levels and the
+// end image's decoded pixels from the preloaded file system, the 16 ms grid on the browser's timer.
+// Does not: touch, keyboard steering, the capture and re-entry jump of a desktop pointer (a locked
+// pointer never leaves the picture), --scale (the page fits the picture itself).
 
 #include <emscripten/emscripten.h>
 #include <emscripten/eventloop.h>
@@ -13,16 +19,16 @@
 #include <memory>
 #include <vector>
 
-#include "app/browser_storage.h"
 #include "app/frame_loop.h"
 #include "app/startup.h"
+#include "backends/web/browser_storage.h"
+#include "backends/web/web_local_storage.h"
+#include "backends/web/web_page.h"
 #include "game/files.h"
 #include "game/model.h"
 #include "game/storage.h"
 #include "platform/canvas.h"
 #include "platform/tick_grid.h"
-#include "platform/web_local_storage.h"
-#include "platform/web_page.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <thread>
 
-#include "platform/frame_timer.h"
+#include "backends/sdl/frame_timer.h"
 #include "window_fixture.h"
 
 namespace {

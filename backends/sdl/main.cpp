@@ -1,4 +1,10 @@
 // The desktop game: the command line, the SDL window and the paced loop over the game's frames.
+//
+// Supports: X11 (and Xvfb), the mouse as the one pointer with SDL's capture from a press to its
+// release, Escape, R, the window's close request, focus loss, --scale N and auto, the 16 ms grid
+// on the performance counter (sleeps when no timer can be made), files beside the executable.
+// Does not: touch, keyboard steering, native Wayland, a resizable picture (a window resized from
+// outside keeps the picture in its top-left corner).
 
 #include <chrono>
 #include <cstdio>
@@ -12,11 +18,11 @@
 #include "app/frame_loop.h"
 #include "app/options.h"
 #include "app/startup.h"
-#include "platform/app_title.h"
+#include "backends/sdl/app_title.h"
+#include "backends/sdl/frame_timer.h"
+#include "backends/sdl/sdl_window.h"
 #include "platform/canvas.h"
-#include "platform/frame_timer.h"
 #include "platform/process.h"
-#include "platform/sdl_window.h"
 #include "platform/sleep_pacer.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/web_page.h"
+#include "backends/web/web_page.h"
 
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "backends/web/virtual_pointer.h"
 #include "platform/canvas.h"
-#include "platform/virtual_pointer.h"
 
 namespace platform {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/browser_storage.h"
+#include "backends/web/browser_storage.h"
 #include "platform/text_store.h"
 
 namespace {

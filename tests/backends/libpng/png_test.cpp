@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "platform/image.h"
-#include "png_writer.h"
+#include "tests/platform/png_writer.h"
 
 namespace {
 

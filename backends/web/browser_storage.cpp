@@ -1,4 +1,4 @@
-#include "app/browser_storage.h"
+#include "backends/web/browser_storage.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 // --scale N: the window N times the size, each pixel of the game an N x N block, and pointer
 // motion measured in game pixels with the remainder kept. Needs a screen large enough for a
-// window of 3 x 640 pixels (tests/window/CMakeLists.txt gives it its own X server).
+// window of 3 x 640 pixels (tests/backends/sdl/CMakeLists.txt gives it its own X server).
 
 #include <cstdint>
 #include <string>
@@ -124,7 +124,8 @@ class AutoScaledWindow : public ::testing::Test, protected xtest::WindowFixture 
 TEST_F(AutoScaledWindow, TakesTheLargestScaleTheScreenHolds) {
   ASSERT_NO_FATAL_FAILURE(OpenWindow(platform::SdlWindow::kAutoScale));
   const int want = platform::SdlWindow::AutoScale(640, x_.ScreenHeight(), 8);
-  ASSERT_EQ(want, 2) << "run on a screen 2048 pixels high, as tests/window/CMakeLists.txt does";
+  ASSERT_EQ(want, 2)
+      << "run on a screen 2048 pixels high, as tests/backends/sdl/CMakeLists.txt does";
   EXPECT_EQ(window_->Scale(), want);
   EXPECT_EQ(area_.width, 640 * want);
   EXPECT_EQ(area_.height, 640 * want);

@@ -1,4 +1,4 @@
-#include "platform/sdl_window_x11.h"
+#include "backends/sdl/sdl_window_x11.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -1,4 +1,4 @@
-#include "platform/app_title.h"
+#include "backends/sdl/app_title.h"
 
 #include <utility>
 

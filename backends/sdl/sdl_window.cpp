@@ -1,4 +1,4 @@
-#include "platform/sdl_window.h"
+#include "backends/sdl/sdl_window.h"
 
 #include <SDL.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/app_title.h"
+#include "backends/sdl/app_title.h"
 #include "platform/canvas.h"
 
 namespace platform {

@@ -9,10 +9,10 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
-import { serve } from '../../tools/web/serve.mjs';
+import { serve } from '../../../backends/web/serve.mjs';
 
 const kHere = dirname(fileURLToPath(import.meta.url));
-export const kSource = resolve(kHere, '../..');
+export const kSource = resolve(kHere, '../../..');
 export const kSite = resolve(process.env.SKERRILAN_SITE || join(kSource, 'build/web/site'));
 export const kFrameTool = resolve(
   process.env.SKERRILAN_FRAME_TOOL || join(kSource, 'build/web-host/tools/skerrilan-frame'));

@@ -1,4 +1,4 @@
-#include "platform/web_local_storage.h"
+#include "backends/web/web_local_storage.h"
 
 #include <emscripten/emscripten.h>
 

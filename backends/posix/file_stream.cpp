@@ -13,12 +13,6 @@
 
 namespace platform {
 
-std::string SlashPath(std::string_view path) {
-  std::string out(path);
-  std::replace(out.begin(), out.end(), '\\', '/');
-  return out;
-}
-
 std::unique_ptr<ReadStream> ReadStream::Open(std::string_view path) {
   const std::string p = SlashPath(path);
   // Non-blocking, so that a FIFO (which would wait for a writer) or a device opens at once and is

@@ -1,4 +1,4 @@
-#include "platform/frame_timer.h"
+#include "backends/sdl/frame_timer.h"
 
 #include <SDL.h>
 
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <thread>
 
-#include "platform/sdl_window.h"
+#include "backends/sdl/sdl_window.h"
 
 namespace platform {
 
