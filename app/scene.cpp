@@ -152,7 +152,7 @@ void DrawnFrame::AddLine(const DrawnElement& look, double ax, double ay, double 
   const double a_major = along_x ? ax : ay, b_major = along_x ? bx : by;
   const double a_minor = along_x ? ay : ax, b_minor = along_x ? by : bx;
   const int lo = along_x ? whole.x : whole.y;
-  const int hi = along_x ? whole.Right() : whole.Bottom();
+  const int hi = static_cast<int>(along_x ? whole.Right() : whole.Bottom());  // on the canvas
   // The minor coordinate where the line crosses m, held to the segment's own ends.
   auto minor_at = [&](double m) {
     const double t = std::clamp((m - a_major) / (b_major - a_major), 0.0, 1.0);

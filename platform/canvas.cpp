@@ -35,11 +35,12 @@ struct Limits {
   int hi = 0;
 };
 
+// The clip lies on the canvas, so its far edges are ints.
 Limits Columns(const Rect& clip) {
-  return {clip.x, clip.Right()};
+  return {clip.x, static_cast<int>(clip.Right())};
 }
 Limits Rows(const Rect& clip) {
-  return {clip.y, clip.Bottom()};
+  return {clip.y, static_cast<int>(clip.Bottom())};
 }
 
 int ClampIndex(double v, Limits l) {
