@@ -1,6 +1,6 @@
 // What the X display shows of the window: the black of a fresh window, each presented frame
-// exactly, only what lies inside the rectangles a present names, and the frame again after
-// something covered part of it.
+// exactly, and only what lies inside the rectangles a present names. The frame shown again after
+// something covered it is frame_skip_test's.
 
 #include <climits>
 #include <ostream>
@@ -59,18 +59,6 @@ TEST_F(PresentTest, ShowsTheFrameExactly) {
   EXPECT_TRUE(Shows(std::vector<std::uint32_t>(640 * 640, 0x0C2238)));
 }
 
-TEST_F(PresentTest, UncoveredPartIsRepainted) {
-  const auto frame = Pattern();
-  window_->Present(frame.data());
-  ASSERT_TRUE(Shows(frame));
-  Window cover = x_.MapCover({area_.x + 100, area_.y + 150, 200, 120});
-  x_.Destroy(cover);
-  // The server keeps no copy of what was under the cover: until the game repaints, the cover's
-  // white stays there.
-  ASSERT_NE(Shown(), frame) << "the X server restored the window itself; nothing to test";
-  EXPECT_TRUE(Shows(frame));
-}
-
 struct RegionCase {
   const char* name;
   std::vector<Rect> changes;  // where the new frame differs from the one on show
@@ -119,11 +107,7 @@ TEST_P(PresentRegion, ShowsTheNewFrameInsideTheRectanglesOnly) {
   ASSERT_TRUE(Shows(before));
 
   auto next = before;
-  for (const Rect& change : c.changes) {
-    for (int y = change.y; y < change.Bottom(); ++y) {
-      for (int x = change.x; x < change.Right(); ++x) next[y * Canvas::kWidth + x] ^= 0x5A5A5A;
-    }
-  }
+  for (const Rect& change : c.changes) xtest::Change(next, change);
   auto expected = before;
   auto inside = [](long long v, long long from, long long size) {
     return v >= from && v < from + size;
