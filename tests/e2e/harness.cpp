@@ -124,7 +124,7 @@ std::optional<long> WindowPid(Display* d, ::Window w) {
 
 }  // namespace
 
-Game::Game(const Install& install, fs::path cwd) {
+Game::Game(const Install& install, fs::path cwd, const std::vector<std::string>& args) {
   stderr_path_ = install.Dir() / "stderr.txt";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -132,8 +132,10 @@ Game::Game(const Install& install, fs::path cwd) {
                                    0644);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   const std::string binary = install.Binary().string();
-  char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
-  if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+  std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
   display_ = XOpenDisplay(nullptr);
   if (pid_ < 0 || !display_) return;
