@@ -12,9 +12,10 @@ namespace {
 // A code can be thousands of characters long; a message shows its beginning.
 std::string Shown(std::string_view arg) {
   constexpr std::size_t kMost = 40;
-  if (arg.size() <= kMost) return "'" + std::string(arg) + "'";
-  return "'" + std::string(arg.substr(0, kMost)) + "...' (" + std::to_string(arg.size()) +
-         " characters)";
+  std::string shown = "'";
+  shown += arg.substr(0, kMost);
+  if (arg.size() <= kMost) return shown + "'";
+  return shown + "...' (" + std::to_string(arg.size()) + " characters)";
 }
 
 bool LooksLikePath(std::string_view arg) {
@@ -27,29 +28,29 @@ std::optional<std::string> ReadLevelArgument(std::string_view arg, std::string* 
   std::string reason;
   if (arg.find('#') != std::string_view::npos) {
     std::optional<std::string> bytes = game::DecodeLevelCode(arg, &reason);
-    if (!bytes) *problem = "the link " + Shown(arg) + " carries no level: " + reason;
+    if (!bytes) *problem = std::string("the link ") + Shown(arg) + " carries no level: " + reason;
     return bytes;
   }
   if (auto stream = platform::ReadStream::Open(arg)) {
     if (arg.ends_with(".txt")) {
-      *problem = "'" + std::string(arg) +
-                 "' is a level's text source; the game plays the file it compiles to: "
+      *problem = Shown(arg) +
+                 " is a level's text source; the game plays the file it compiles to: "
                  "skerrilan-level compile " +
                  std::string(arg) + " -o LEVEL.lvl";
       return std::nullopt;
     }
     std::string bytes = stream->ReadAll();
     if (stream->Failed() || !game::CheckLevel(bytes, std::string(arg), &reason)) {
-      *problem = "level file '" + std::string(arg) +
-                 "' is broken: " + (reason.empty() ? "it cannot be read" : reason);
+      *problem = std::string("level file ") + Shown(arg) +
+                 " is broken: " + (reason.empty() ? "it cannot be read" : reason);
       return std::nullopt;
     }
     return bytes;
   }
   // A name with a dot or a slash is meant as a file: what it holds as a code would only confuse.
   if (LooksLikePath(arg)) {
-    *problem = "there is no level file '" + std::string(arg) +
-               "' (or it cannot be opened, or it is not a file)";
+    *problem = std::string("there is no level file ") + Shown(arg) +
+               " (or it cannot be opened, or it is not a file)";
     return std::nullopt;
   }
   std::optional<std::string> bytes = game::DecodeLevelCode(arg, &reason);
