@@ -34,7 +34,7 @@ class GameTest : public ::testing::Test {
   // Starts the game and waits for its first frames: the first one is drawn over black, every
   // later one over white, so a white corner means the level has loaded and play has begun.
   std::unique_ptr<Game> Start(fs::path cwd = "/", const std::vector<std::string>& args = {}) {
-    auto game = std::make_unique<Game>(install_, cwd, args);
+    auto game = std::make_unique<Game>(install_, cwd, Where{}, args);
     EXPECT_TRUE(game->HasWindow()) << game->StderrText();
     if (game->HasWindow()) {
       EXPECT_TRUE(game->WaitForPixel(0, 0, kWhite));
@@ -261,7 +261,7 @@ TEST_F(GameTest, BadCommandLineEndsWithStatusTwoAndOpensNoWindow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
-    Game game(install_, "/", c.args);
+    Game game(install_, "/", {}, c.args);
     EXPECT_EQ(game.WaitExit(), 2);
     EXPECT_FALSE(game.HasWindow());
     EXPECT_NE(game.StderrText().find(c.said), std::string::npos) << game.StderrText();
