@@ -4,8 +4,8 @@
 import { after, before, beforeEach, afterEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  GamePage, colorAt, desktopFrame, difference, launch, levelText, solutionSteps, startServer,
-  storeProgress,
+  GamePage, colorAt, desktopFrame, difference, kPhone, kTabletLandscape, kTabletPortrait, launch,
+  levelText, solutionSteps, startServer, storeProgress,
 } from './harness.mjs';
 
 const kDarkGrey = 0x404040, kRed = 0xff0000, kGreen = 0x00ff00;
@@ -16,6 +16,8 @@ const kToEnd1 = [320, 0];
 const kFinish1 = [kToEnd1, [0, 0, 1], [0, 0, 1]];
 // A run's first frame is drawn over the canvas as it came, black; the frames after it on white.
 const kStill = [[], []];
+// Before a run the page shows the desktop's second frame: the level as it looks in play.
+const kBeforePlay = [[]];
 
 let server, url, chromium;
 before(async () => {
@@ -37,14 +39,15 @@ async function assertShowsDesktopFrame(game, steps, level = null) {
 }
 
 describe('playing', () => {
-  test('the page loads and shows level 1, with a hint to click', async () => {
+  test('the page loads and shows level 1 on white, with a hint to click', async () => {
     const game = await GamePage.open(browser.context, url);
     assert.equal(await game.state(), 'ready');
     assert.match(await game.page.locator('#hint').textContent(), /Click/);
     assert.equal(await game.captured(), null);
     const box = await game.page.locator('#screen').boundingBox();
     assert.deepEqual([box.width, box.height], [640, 640], 'shown at 640 x 640 CSS pixels');
-    await assertShowsDesktopFrame(game, []);
+    await assertShowsDesktopFrame(game, kBeforePlay);
+    assert.equal(colorAt(await game.pixels(), 5, 5), 0xffffff, 'the white frame, not the black');
     assert.deepEqual(game.console.filter((l) => /error|warning/i.test(l)), []);
   });
 
@@ -96,7 +99,7 @@ describe('playing', () => {
     await game.reload();
     assert.equal(await game.state(), 'ready');
     assert.equal(await game.stored(), levelText(2));
-    await assertShowsDesktopFrame(game, [], 2);
+    await assertShowsDesktopFrame(game, kBeforePlay, 2);
     await game.capture();
     await assertShowsDesktopFrame(game, kStill, 2);
   });
@@ -183,7 +186,7 @@ describe('stored progress and level files', () => {
       await storeProgress(browser.context, url, c.stored);
       const game = await GamePage.open(browser.context, url);
       // The desktop's picture from the same stored bytes, or from no progress file at all.
-      await assertShowsDesktopFrame(game, [], c.level);
+      await assertShowsDesktopFrame(game, kBeforePlay, c.level);
       const warnings = game.console.filter((l) => l.startsWith('skerrilan:'));
       if (c.warning) {
         assert.equal(warnings.length, 1, warnings.join('\n'));
@@ -208,5 +211,158 @@ describe('stored progress and level files', () => {
     assert.ok(game.console.some((l) => /cannot store progress skerrilan.progress: QuotaExceededError: the quota has been exceeded; level 2 is not stored/.test(l)),
               game.console.join('\n'));
     await assertShowsDesktopFrame(game, kFinish1);
+  });
+});
+
+// Hides the page as switching to another tab or app would.
+async function hide(game) {
+  await game.page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+}
+
+describe('touch', () => {
+  const screens = [
+    { name: 'a phone', options: kPhone },
+    { name: 'a tablet upright', options: kTabletPortrait },
+    { name: 'a tablet on its side', options: kTabletLandscape },
+  ];
+  for (const screen of screens) {
+    test(`${screen.name}: the picture fills the screen; taps and drags play levels 1 and 2`,
+         async () => {
+      const context = await chromium.newContext(screen.options);
+      try {
+        const game = await GamePage.open(context, url);
+        const { width: vw, height: vh } = screen.options.viewport;
+        const box = await game.shown();
+        assert.equal(box.width, box.height, 'square');
+        assert.ok(box.width === vw || box.width >= vh - 100, `as large as fits: ${box.width}`);
+        assert.ok(Math.abs(box.x * 2 + box.width - vw) <= 1, 'centred');
+        assert.ok(box.y >= 0 && box.y + box.height <= vh, 'on the screen');
+        assert.match(await game.page.locator('#hint').textContent(), /Tap/);
+        assert.doesNotMatch(await game.page.locator('#hint').textContent(), /Click|Esc/);
+
+        // The first tap starts the run and is no press; no pointer lock is asked for.
+        await game.tap();
+        assert.equal(await game.state(), 'playing');
+        assert.equal(await game.captured(), null);
+        assert.match(await game.page.locator('#hint').textContent(), /Drag/);
+        await assertShowsDesktopFrame(game, kStill);
+
+        // A drag that ends on the end commits nothing; the tap after it does.
+        const played = await game.touchPlay([kToEnd1]);
+        await assertShowsDesktopFrame(game, played);
+        played.push(...await game.touchPlay([[0, 0, 1], [0, 0, 1]]));
+        assert.equal(await game.stored(), levelText(2));
+        played.push(...await game.touchPlay(await solutionSteps(2)));
+        assert.equal(await game.stored(), levelText(3), 'level 2 finished by drags and taps');
+        await assertShowsDesktopFrame(game, played);
+        assert.deepEqual(game.console.filter((l) => /error|warning/i.test(l)), []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  test('turning the screen fits the picture anew, and drags follow the new size', async () => {
+    const context = await chromium.newContext(kPhone);
+    try {
+      const game = await GamePage.open(context, url);
+      await game.tap();
+      await game.page.setViewportSize({ width: 844, height: 390 });
+      await game.page.waitForTimeout(100);
+      const box = await game.shown();
+      assert.equal(box.width, box.height);
+      assert.ok(box.height <= 390 && box.height >= 300, `fits the low screen: ${box.height}`);
+      const played = await game.touchPlay(await solutionSteps(1));
+      assert.equal(await game.stored(), levelText(2));
+      // The pointer is drawn where the game has it, at the new size.
+      const played2 = await game.touchPlay([[100, 0]]);
+      const pointer = await game.page.locator('#pointer').boundingBox();
+      const x = 120 + played2[0][0];
+      assert.ok(Math.abs(pointer.x - box.x - (x * box.width) / 640) < 1, 'the pointer follows');
+      await assertShowsDesktopFrame(game, [...played, ...played2]);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('hiding the page ends the run and stores the level; a tap plays on', async () => {
+    const context = await chromium.newContext(kPhone);
+    try {
+      await storeProgress(context, url, levelText(2));
+      const game = await GamePage.open(context, url);
+      await game.tap();
+      await game.touchPlay([[100, 0]]);
+      await game.page.evaluate((name) => localStorage.removeItem(name), 'skerrilan.progress');
+      await hide(game);
+      assert.equal(await game.state(), 'stopped');
+      assert.equal(await game.stored(), levelText(2));
+      assert.match(await game.page.locator('#hint').textContent(), /Tap the picture to play on/);
+      await game.tap();
+      assert.equal(await game.state(), 'playing');
+      await assertShowsDesktopFrame(game, kStill, 2);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('keyboard', () => {
+  test('levels 1 to 3 play by keys alone; the first key starts the run and acts', async () => {
+    const game = await GamePage.open(browser.context, url);
+    const steps = [];
+    for (let level = 1; level <= 3; ++level) {
+      const solution = await solutionSteps(level);
+      await game.keyPlay(solution);
+      steps.push(...solution);
+      assert.equal(await game.stored(), levelText(level + 1), `after ${level}`);
+    }
+    assert.equal(await game.captured(), null, 'the mouse was never captured');
+    assert.match(await game.page.locator('#hint').textContent(), /Arrows steer/);
+    await assertShowsDesktopFrame(game, steps);
+  });
+
+  test('a held arrow repeats; a held Space is one press; Escape stops and stores', async () => {
+    const game = await GamePage.open(browser.context, url);
+    const kb = game.page.keyboard;
+    await kb.down('ArrowRight');  // starts the run and moves one pixel
+    for (let i = 0; i < 9; ++i) await kb.down('ArrowRight');  // the browser's repeats
+    await kb.up('ArrowRight');
+    await game.keyPlay([[310, 0]]);
+    await kb.down(' ');
+    await kb.down(' ');
+    await kb.down(' ');
+    await kb.up(' ');
+    await game.settle();
+    // One press: the end is reached and level 1 still on show; a second would have advanced.
+    await assertShowsDesktopFrame(game, [kToEnd1, [0, 0, 1]]);
+    assert.equal(await game.stored(), null);
+    await game.escape();
+    assert.equal(await game.state(), 'stopped');
+    assert.equal(await game.stored(), levelText(1));
+  });
+
+  test('mouse, keys and touch mix in one run', async () => {
+    // A touch screen with a mouse, just wide enough for the picture at 640 CSS pixels.
+    const context = await chromium.newContext({ hasTouch: true, viewport: { width: 640, height: 900 } });
+    try {
+      const game = await GamePage.open(context, url);
+      assert.equal((await game.shown()).width, 640);
+      await game.keyPlay([[100, 0]]);
+      assert.equal(await game.state(), 'playing');
+      await game.touchPlay([[120, 0]]);
+      // The click takes the mouse in and is no press. (While the pointer is locked Chromium
+      // gives the page no touches.)
+      await game.capture();
+      assert.equal(await game.captured(), 'screen');
+      await game.move(100, 0);
+      await game.keyPlay([[0, 0, 1]]);
+      await assertShowsDesktopFrame(game, [[320, 0], [0, 0, 1]]);
+    } finally {
+      await context.close();
+    }
   });
 });
