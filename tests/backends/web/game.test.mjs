@@ -3,9 +3,14 @@
 
 import { after, before, beforeEach, afterEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
 import {
   GamePage, colorAt, desktopFrame, difference, kPhone, kTabletLandscape, kTabletPortrait, launch,
-  levelText, solutionSteps, startServer, storeProgress,
+  kSite, kSource, levelText, solutionSteps, startServer, storeProgress,
 } from './harness.mjs';
 
 const kDarkGrey = 0x404040, kRed = 0xff0000, kGreen = 0x00ff00;
@@ -17,7 +22,7 @@ const kFinish1 = [kToEnd1, [0, 0, 1], [0, 0, 1]];
 // A run's first frame is drawn over the canvas as it came, black; the frames after it on white.
 const kStill = [[], []];
 // Before a run the page shows the desktop's second frame: the level as it looks in play.
-const kBeforePlay = [[]];
+const kBeforePlay = kStill;
 
 let server, url, chromium;
 before(async () => {
@@ -363,6 +368,80 @@ describe('keyboard', () => {
       await assertShowsDesktopFrame(game, [[320, 0], [0, 0, 1]]);
     } finally {
       await context.close();
+    }
+  });
+});
+
+describe('offline', () => {
+  // The page's caches once there is one, of the given name when one is given.
+  async function cacheNames(game, name = null) {
+    await game.page.evaluate(() => navigator.serviceWorker.ready);
+    const deadline = Date.now() + 10000;
+    for (;;) {
+      const names = await game.page.evaluate(() => caches.keys());
+      if (names.length === 1 && (name === null || names[0] === name)) return names;
+      if (Date.now() > deadline) throw new Error(`the caches stay ${names.join(', ')}`);
+      await game.page.waitForTimeout(50);
+    }
+  }
+
+  test('loaded once, the page reloads and plays level 1 with the server gone', async () => {
+    const own = await startServer();
+    const context = await chromium.newContext();
+    try {
+      const game = await GamePage.open(context, own.url);
+      await cacheNames(game);
+      own.server.closeAllConnections();
+      await new Promise((done) => own.server.close(done));
+      await context.setOffline(true);
+      await game.reload();
+      assert.equal(await game.state(), 'ready');
+      await game.capture();
+      await game.play(kFinish1);
+      assert.equal(await game.stored(), levelText(2));
+      await assertShowsDesktopFrame(game, kFinish1);
+      const manifest = await game.page.evaluate(async () =>
+        (await fetch(document.querySelector('link[rel=manifest]').href)).json());
+      assert.equal(manifest.name, 'Skerrilan');
+      assert.equal(manifest.display, 'standalone');
+      assert.deepEqual(manifest.icons.map((i) => i.sizes), ['192x192', '512x512']);
+    } finally {
+      await context.close();
+      own.server.close();
+    }
+  });
+
+  test('a new build gets a cache of its own and the old one is deleted', async () => {
+    const dir = await mkdtemp(join(tmpdir(), 'skerrilan-site-'));
+    const own = await startServer(dir);
+    const context = await chromium.newContext();
+    const version = async () => (await readFile(join(dir, 'sw.js'), 'utf8')).match(/'(skerrilan-\w+)'/)[1];
+    const rebuild = () => promisify(execFile)('cmake', [
+      `-DSITE=${dir}`, `-DSW_IN=${join(kSource, 'backends/web/sw.js.in')}`,
+      '-P', join(kSource, 'backends/web/site_version.cmake')]);
+    try {
+      await cp(kSite, dir, { recursive: true });
+      await rebuild();
+      const first = await version();
+      const game = await GamePage.open(context, own.url);
+      assert.deepEqual(await cacheNames(game), [first]);
+
+      // The same files are the same build; a changed page is a new one.
+      await rebuild();
+      assert.equal(await version(), first);
+      const html = await readFile(join(dir, 'index.html'), 'utf8');
+      await writeFile(join(dir, 'index.html'), html.replace('<title>Skerrilan</title>', '<title>Skerrilan, rebuilt</title>'));
+      await rebuild();
+      const second = await version();
+      assert.notEqual(second, first);
+      await game.reload();
+      await cacheNames(game, second);
+      await game.reload();
+      assert.equal(await game.page.title(), 'Skerrilan, rebuilt', 'the new page is served');
+    } finally {
+      await context.close();
+      own.server.close();
+      await rm(dir, { recursive: true, force: true });
     }
   });
 });
