@@ -49,6 +49,10 @@ if (import.meta.url === pathToFileURL(process.argv[1]).href) {
     console.error('usage: node serve.mjs DIR [PORT]');
     process.exit(2);
   }
+  if (!/^[0-9]{1,5}$/.test(port) || Number(port) < 1 || Number(port) > 65535) {
+    console.error(`serve.mjs: the port must be a number from 1 to 65535, not "${port}"`);
+    process.exit(2);
+  }
   serve(dir, Number(port))
     .then((server) => {
       console.log(`Skerrilan in the browser: http://localhost:${server.address().port}/ (Ctrl+C stops)`);

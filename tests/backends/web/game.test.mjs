@@ -3,7 +3,7 @@
 
 import { after, before, beforeEach, afterEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -442,6 +442,40 @@ describe('offline', () => {
       await context.close();
       own.server.close();
       await rm(dir, { recursive: true, force: true });
+    }
+  });
+});
+
+describe('./play.sh --web', () => {
+  const play = join(kSource, 'play.sh');
+  const kBadPorts = ['abc', '0', '65536', '99999999', '1.5', '80a', ''];
+  test('refuses a port that is not a number from 1 to 65535, in one line, before building', async () => {
+    for (const port of kBadPorts) {
+      const error = await promisify(execFile)(play, ['--web', port]).then(() => null, (e) => e);
+      assert.ok(error, `"${port}" is refused`);
+      assert.equal(error.code, 2);
+      assert.equal(error.stderr, `play.sh: --web takes a port number from 1 to 65535, not "${port}"\n`);
+    }
+  });
+
+  test('says which options it does not use, and serves the page on the port', async () => {
+    const child = spawn(play, ['--web', '8702', '--scale', '2'], { detached: true });
+    let out = '', err = '';
+    child.stdout.on('data', (d) => (out += d));
+    child.stderr.on('data', (d) => (err += d));
+    try {
+      const deadline = Date.now() + 300000;
+      while (!out.includes('http://localhost:8702/')) {
+        if (child.exitCode !== null || Date.now() > deadline) throw new Error(`play.sh: ${out}${err}`);
+        await new Promise((r) => setTimeout(r, 200));
+      }
+      assert.match(err, /^play\.sh: the browser game takes no options but the port; ignoring: --scale 2$/m);
+      const page = await fetch('http://127.0.0.1:8702/');
+      assert.equal(page.status, 200);
+      assert.match(await page.text(), /<title>Skerrilan<\/title>/);
+      assert.equal((await fetch('http://127.0.0.1:8702/sw.js')).status, 200);
+    } finally {
+      process.kill(-child.pid, 'SIGTERM');
     }
   });
 });
