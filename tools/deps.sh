@@ -3,7 +3,7 @@
 
 RUN_PACKAGES="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev"
 TEST_PACKAGES="$RUN_PACKAGES libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick \
-clang libclang-rt-14-dev libx11-dev desktop-file-utils"
+clang libclang-rt-14-dev libx11-dev desktop-file-utils weston xwayland"
 # The browser game: a host build for the image decoder, Emscripten, and Chromium for its tests.
 WEB_PACKAGES="build-essential cmake ninja-build pkg-config libpng-dev zlib1g-dev emscripten nodejs"
 WEB_TEST_PACKAGES="$WEB_PACKAGES chromium"
