@@ -74,6 +74,13 @@ Shot Settled(const Game& game) {
   return last;
 }
 
+// The press commits a segment of length 0 at the start; a press that reached the game in the
+// frame of the motion would commit where the motion took the free end instead.
+void PressAndWait() {
+  Xdotool({"mousedown", "1"}, Outer());
+  std::this_thread::sleep_for(milliseconds(300));
+}
+
 struct Frames {
   Shot first;  // before any motion
   Shot moved;  // after the motion
@@ -96,16 +103,19 @@ class WaylandTest : public ::testing::Test {
   }
 
   // The level stored in "progress" on plain X, where the warp places the pointer on the first
-  // start at (x, y): its first frame, and the frame after a motion of (dx, dy).
-  Frames OnPlainX(int x, int y, int dx, int dy) {
+  // start at (x, y): its first frame, and the frame after a motion of (dx, dy), made with the
+  // left button held when `held`.
+  Frames OnPlainX(int x, int y, int dx, int dy, bool held = false) {
     auto game = Start({Outer(), Outer(), {}});
     if (!game->HasWindow()) return {};
     Frames frames;
     frames.first = Settled(*game);
+    if (held) PressAndWait();
     game->MoveTo(x + dx, y + dy);
     EXPECT_TRUE(game->WaitFor([&](const Shot& shot) { return shot != frames.first; }))
         << "the motion shows on plain X";
     frames.moved = Settled(*game);
+    if (held) Xdotool({"mouseup", "1"}, Outer());
     game->Key("Escape");
     EXPECT_EQ(game->WaitExit(), 0);
     return frames;
@@ -230,6 +240,27 @@ TEST_F(WaylandTest, NextLevelStartsExactWhereTheLastClickWas) {
   EXPECT_TRUE(
       game->WaitFor([&](const Shot& shot) { return shot == want.moved; }, milliseconds(5000)))
       << Compare(game->Screenshot(), want.moved);
+  game->Key("Escape");
+  EXPECT_EQ(game->WaitExit(), 0);
+}
+
+// A press in the window has the motion follow the pointer outside it until the release, as on
+// X11: here up onto weston's panel above the window, the same distance wherever weston put it.
+TEST_F(WaylandTest, PointerHeldFromAPressIsFollowedOutsideTheWindow) {
+  install_.WriteLevel(1, Level({{320, 300, 1, 1}}, {{540, 540}}, {}));
+  constexpr int kPanelY = 10;
+  const Frames want = OnPlainX(320, 300, 0, kPanelY - kPointerY, true);
+  ASSERT_FALSE(want.first.empty());
+  fs::remove(install_.Dir() / "progress");
+  auto game = StartOnXwayland();
+  ASSERT_TRUE(game->HasWindow());
+  ASSERT_TRUE(game->WaitFor([&](const Shot& shot) { return shot == want.first; }));
+  PressAndWait();
+  OuterPointerTo(kPointerX, kPanelY);
+  EXPECT_TRUE(
+      game->WaitFor([&](const Shot& shot) { return shot == want.moved; }, milliseconds(5000)))
+      << Compare(game->Screenshot(), want.moved);
+  Xdotool({"mouseup", "1"}, Outer());
   game->Key("Escape");
   EXPECT_EQ(game->WaitExit(), 0);
 }
