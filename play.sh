@@ -6,6 +6,8 @@
 #                            offline once loaded, and takes none of the desktop's options
 #   ./play.sh --windows [OPTIONS]  the Windows game, cross-built and started under Wine
 set -euo pipefail
+# A file named in the arguments (--level my.lvl) is found from where play.sh was started.
+caller=$PWD
 cd "$(dirname "$0")"
 . tools/deps.sh
 if [ "${1:-}" = "--web" ]; then
@@ -40,4 +42,6 @@ ensure_packages $RUN_PACKAGES
 cmake -S . -B build/play -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKERRILAN_TESTS=OFF \
   -DSKERRILAN_BENCHMARKS=OFF
 cmake --build build/play --target skerrilan
-exec build/play/skerrilan "$@"
+game=$PWD/build/play/skerrilan
+cd "$caller"
+exec "$game" "$@"
