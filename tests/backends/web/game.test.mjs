@@ -233,6 +233,7 @@ async function hide(game) {
 
 describe('touch', () => {
   const screens = [
+    { name: 'a small phone', options: { ...kPhone, viewport: { width: 320, height: 568 } } },
     { name: 'a phone', options: kPhone },
     { name: 'a tablet upright', options: kTabletPortrait },
     { name: 'a tablet on its side', options: kTabletLandscape },
