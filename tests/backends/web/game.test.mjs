@@ -121,7 +121,8 @@ describe('playing', () => {
       await game.play(solution);
       steps.push(...solution);
       // Each level's file is in the page: the next one is stored as it starts, 1 after the last.
-      assert.equal(await game.stored(), levelText(level < kLastLevel ? level + 1 : 1), `after ${level}`);
+      const next = level < kLastLevel ? level + 1 : 1;
+      assert.equal(await game.stored(), levelText(next), `after ${level}`);
     }
     assert.equal(await game.state(), 'playing');
     await assertShowsDesktopFrame(game, steps);
