@@ -11,10 +11,10 @@ std::string Storage::LevelName(std::int32_t n) const {
   return platform::SlashPath(LevelPath(n));
 }
 
-std::optional<std::string> MemoryStorage::ReadLevel(std::int32_t n) {
+std::optional<LevelBytes> MemoryStorage::ReadLevel(std::int32_t n) {
   const auto it = levels_.find(n);
   if (it == levels_.end()) return std::nullopt;
-  return it->second;
+  return LevelBytes{it->second, static_cast<std::int64_t>(it->second.size())};
 }
 
 }  // namespace game

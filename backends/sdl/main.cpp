@@ -2,7 +2,8 @@
 //
 // Supports: X11 (and Xvfb), the mouse as the one pointer with SDL's capture from a press to its
 // release, Escape, R, the window's close request, focus loss, --scale N and auto, the 16 ms grid
-// on the performance counter (sleeps when no timer can be made), files beside the executable.
+// on the performance counter (sleeps when no timer can be made), files beside the executable, and
+// progress in the user's data folder where the executable's folder cannot hold it.
 // Does not: touch, keyboard steering, native Wayland, a resizable picture (a window resized from
 // outside keeps the picture in its top-left corner).
 
@@ -21,6 +22,8 @@
 #include "backends/sdl/app_title.h"
 #include "backends/sdl/frame_timer.h"
 #include "backends/sdl/sdl_window.h"
+#include "game/files.h"
+#include "game/storage.h"
 #include "platform/canvas.h"
 #include "platform/process.h"
 #include "platform/sleep_pacer.h"
@@ -51,9 +54,14 @@ int main(int argc, char** argv) {
   }
 
   std::string reason;
-  if (!platform::ChangeToExecutableDir(&reason)) {
+  const bool beside_executable = platform::ChangeToExecutableDir(&reason);
+  if (!beside_executable) {
     std::fprintf(stderr, "skerrilan: warning: %s; using the current directory\n", reason.c_str());
   }
+  // Progress goes to the user's data folder where the executable's folder cannot hold it.
+  game::FileStorage storage(beside_executable ? platform::ExecutableDir() : "",
+                            platform::UserDataDir());
+  game::StorageSource = &storage;
   platform::SetAppTitle("Skerrilan");
   std::string error;
   // The option's 0 for "auto" is the window's own.
