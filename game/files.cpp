@@ -60,7 +60,10 @@ Storage& Store() {
 std::string Shown(const std::string& path) {
   std::error_code ec;
   const fs::path full = fs::absolute(path, ec);
-  return ec ? path : full.lexically_normal().string();
+  if (ec) return path;
+  std::string shown = full.lexically_normal().string();
+  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  return shown;
 }
 
 // Makes the folder and the parents it lacks, each for its owner only, as the user's data folders
@@ -321,11 +324,8 @@ void FileStorage::SaveProgress(std::int32_t level) {
                          "); keeping it in " + Shown(ProgressPath()));
   }
   const std::string kept = ProgressPath();
-  std::string why;
-  if (!MakeFolder(data_dir_, &why))
-    reason = why;
-  else if (Save(kept, level, nullptr, &reason))
-    return;
+  // Made again if it went away since.
+  if (MakeFolder(data_dir_, &reason) && Save(kept, level, nullptr, &reason)) return;
   SayOnce("write " + kept + ": " + reason,
           "cannot write progress file " + Shown(kept) + ": " + reason + not_stored);
 }

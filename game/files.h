@@ -80,10 +80,10 @@ class FileStorage final : public Storage {
   std::string LevelName(std::int32_t n) const override;
   std::int32_t LoadProgress() override;
   void SaveProgress(std::int32_t level) override;
-  // The progress file that the next save writes first.
-  std::string ProgressPath() const;
 
  private:
+  // The progress file that the next save writes first.
+  std::string ProgressPath() const;
   std::string InDir(std::string_view path) const;
   // A message about the thing named by key, unless one was said already.
   void SayOnce(const std::string& key, const std::string& message);

@@ -124,16 +124,26 @@ std::optional<long> WindowPid(Display* d, ::Window w) {
 
 }  // namespace
 
-Game::Game(const Install& install, fs::path cwd) {
+Game::Game(const Install& install, fs::path cwd, const std::vector<std::string>& wrapper,
+           const std::vector<std::string>& env) {
   stderr_path_ = install.Dir() / "stderr.txt";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  const std::string binary = install.Binary().string();
-  char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
-  if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+  std::vector<std::string> command = wrapper;
+  command.push_back(install.Binary().string());
+  std::vector<char*> argv;
+  for (auto& arg : command) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment(env);
+  for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& var : environment) envp.push_back(var.data());
+  envp.push_back(nullptr);
+  // A wrapper execs the binary in the same process, so the window still carries this pid.
+  if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
   display_ = XOpenDisplay(nullptr);
   if (pid_ < 0 || !display_) return;

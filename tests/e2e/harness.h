@@ -47,8 +47,11 @@ struct Rgb {
 class Game {
  public:
   // Starts the binary with cwd as its working directory (default: a directory that is not its
-  // own) and waits for its window.
-  explicit Game(const Install& install, std::filesystem::path cwd = "/");
+  // own) and waits for its window. A command in wrapper (such as setpriv) runs the binary, and
+  // env adds NAME=value pairs to the environment.
+  explicit Game(const Install& install, std::filesystem::path cwd = "/",
+                const std::vector<std::string>& wrapper = {},
+                const std::vector<std::string>& env = {});
   ~Game();
 
   bool HasWindow() const { return window_ != 0; }
