@@ -26,11 +26,22 @@ std::int64_t Records(std::int32_t count) {
   return std::max<std::int32_t>(count, 0);
 }
 
-void ReportBroken(const std::string& name, std::int64_t need, std::int64_t have) {
+// Why a level's bytes are refused: to the caller's string when it asks, else to stderr naming the
+// level's file.
+void Refuse(const std::string& name, std::string* problem, std::int64_t need, std::int64_t have,
+            const std::string& detail) {
+  if (problem) {
+    *problem = detail;
+    return;
+  }
   std::fprintf(stderr,
                "skerrilan: level file %s is broken: its counts need %lld bytes, the file has "
                "%lld\n",
                name.c_str(), static_cast<long long>(need), static_cast<long long>(have));
+}
+
+std::string Plural(std::int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 // Little-endian signed values, read in order from a level's bytes.
@@ -116,12 +127,13 @@ std::int64_t LevelLength(std::string_view bytes) {
   return kHeaderBytes + kStartBytes * starts + kEndBytes * ends + kObstacleBytes * obstacles;
 }
 
-std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string& name) {
-  return CheckLevel(bytes, name, static_cast<std::int64_t>(bytes.size()));
+std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string& name,
+                                       std::string* problem) {
+  return CheckLevel(bytes, name, static_cast<std::int64_t>(bytes.size()), problem);
 }
 
 std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string& name,
-                                       std::int64_t size) {
+                                       std::int64_t size, std::string* problem) {
   // A count is checked against the size before anything is sized by it.
   const auto got = static_cast<std::int64_t>(bytes.size());
   // The length to report when the level holds less than need bytes: its own, or fewer where
@@ -132,12 +144,9 @@ std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string
     return std::nullopt;
   };
   if (const auto has = short_of(kHeaderBytes)) {
-    ReportBroken(name, kHeaderBytes, *has);
-    return std::nullopt;
-  }
-  const std::int64_t need = LevelLength(bytes);
-  if (const auto has = short_of(need)) {
-    ReportBroken(name, need, *has);
+    Refuse(name, problem, kHeaderBytes, *has,
+           "it has " + Plural(*has, "byte", "bytes") +
+               ", too short for the six counts (24 bytes) a level begins with");
     return std::nullopt;
   }
   Values values(bytes);
@@ -150,6 +159,15 @@ std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string
   const std::int64_t starts = Records(start_count);
   const std::int64_t ends = Records(end_count);
   const std::int64_t obstacles = Records(obstacle_count);
+  const std::int64_t need = LevelLength(bytes);
+  if (const auto has = short_of(need)) {
+    Refuse(name, problem, need, *has,
+           "its counts announce " + Plural(starts, "start", "starts") + ", " +
+               Plural(ends, "end", "ends") + " and " + Plural(obstacles, "obstacle", "obstacles") +
+               ", which need " + std::to_string(need) + " bytes, but it has " +
+               std::to_string(*has));
+    return std::nullopt;
+  }
 
   LevelRecords level;
   level.Starts.resize(static_cast<std::size_t>(starts));
@@ -256,17 +274,20 @@ void FileStorage::SayOnce(const std::string& key, const std::string& message) {
   if (said_.insert(key).second) std::fprintf(stderr, "skerrilan: %s\n", message.c_str());
 }
 
+LevelBytes ReadLevelBytes(platform::ReadStream& stream) {
+  // A file shorter than its counts need is broken whatever it holds: its size tells.
+  LevelBytes level;
+  level.Size = stream.Remaining();
+  level.Bytes = stream.Read(kHeaderBytes);
+  const std::int64_t need = LevelLength(level.Bytes);
+  if (need <= level.Size) level.Bytes += stream.Read(need - kHeaderBytes);
+  return level;
+}
+
 std::optional<LevelBytes> FileStorage::ReadLevel(std::int32_t n) {
   auto stream = platform::ReadStream::Open(InDir(LevelPath(n)));
   if (!stream) return std::nullopt;
-  // The counts first, then only the records they announce: a long tail is never read, and a file
-  // shorter than its counts need is broken whatever it holds.
-  LevelBytes level;
-  level.Size = stream->Size();
-  level.Bytes = stream->Read(kHeaderBytes);
-  const std::int64_t need = LevelLength(level.Bytes);
-  if (need <= level.Size) level.Bytes += stream->Read(need - kHeaderBytes);
-  return level;
+  return ReadLevelBytes(*stream);
 }
 
 std::int32_t FileStorage::LoadProgress() {

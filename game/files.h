@@ -55,13 +55,18 @@ struct LevelRecords {
 // How many bytes a level needs: the 24 of its counts, and the records they announce when bytes
 // holds the counts.
 std::int64_t LevelLength(std::string_view bytes);
+// A level file's bytes from here, read only as far as its counts reach: a long tail is never read,
+// and of a file shorter than its counts need only the counts are.
+LevelBytes ReadLevelBytes(platform::ReadStream& stream);
 
-// The records a level's bytes announce, or nothing, with the message naming the level as `name`,
-// when the level is shorter than its counts need. size is the level's whole length, of which
-// bytes may hold only the part the counts reach. Changes no state.
+// The records a level's bytes announce, or nothing when the level is shorter than its counts
+// need: then the reason goes to `problem` when given, else to stderr naming the level as `name`.
+// size is the level's whole length, of which bytes may hold only the part the counts reach
+// (without it, bytes is the whole level). Changes no state.
 std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string& name,
-                                       std::int64_t size);
-std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string& name);
+                                       std::int64_t size, std::string* problem = nullptr);
+std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string& name,
+                                       std::string* problem = nullptr);
 // Makes the records the game's level, replacing the last one's arrays, lines and ends reached.
 // The first start places the pointer, and the input is sampled once, so the level's first frame
 // measures motion from there.

@@ -17,4 +17,9 @@ std::optional<LevelBytes> MemoryStorage::ReadLevel(std::int32_t n) {
   return LevelBytes{it->second, static_cast<std::int64_t>(it->second.size())};
 }
 
+std::optional<LevelBytes> SingleLevelStorage::ReadLevel(std::int32_t n) {
+  if (n != 1) return std::nullopt;
+  return LevelBytes{bytes_, static_cast<std::int64_t>(bytes_.size())};
+}
+
 }  // namespace game

@@ -1,11 +1,14 @@
 // The desktop game: the command line, the SDL window and the paced loop over the game's frames.
 //
-// Supports: X11 (and Xvfb), the mouse as the one pointer with SDL's capture from a press to its
-// release, Escape, R, the window's close request, focus loss, --scale N and auto, the 16 ms grid
-// on the performance counter (sleeps when no timer can be made), files beside the executable, and
-// progress in the user's data folder where the executable's folder cannot hold it.
-// Does not: touch, keyboard steering, native Wayland, a resizable picture (a window resized from
-// outside keeps the picture in its top-left corner).
+// Supports: X11 (and Xvfb), Wayland desktops through XWayland, native Wayland where SDL can back
+// the window with GL (else XWayland, with a notice), the mouse as the one pointer with SDL's
+// capture from a press to its release, Escape, R, the window's close request, focus loss,
+// --scale N and auto, the 16 ms grid on the performance counter (sleeps when no timer can be
+// made), files beside the executable and progress in the user's data folder where that folder
+// cannot hold it, --level: one level from a file, a code or a link, with the progress left alone.
+// Does not: touch, keyboard steering, a resizable picture (a window resized from outside keeps
+// the picture in its top-left corner), placing the pointer on Wayland (the lines start on their
+// starts and motion counts from where the pointer is).
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +20,7 @@
 
 #include "app/frame_log.h"
 #include "app/frame_loop.h"
+#include "app/level_argument.h"
 #include "app/options.h"
 #include "app/startup.h"
 #include "backends/sdl/app_title.h"
@@ -38,8 +42,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const app::ParsedOptions parsed = app::ParseOptions(args);
   if (!parsed.options) {
-    std::fprintf(stderr, "skerrilan: %s\n%s", parsed.error.c_str(),
-                 app::Usage("skerrilan").c_str());
+    std::fprintf(stderr, "skerrilan: %s\nTry 'skerrilan --help' for more information.\n",
+                 parsed.error.c_str());
     return kExitUsage;
   }
   switch (parsed.options->action) {
@@ -53,15 +57,28 @@ int main(int argc, char** argv) {
       break;
   }
 
+  // The level named on the command line is read and checked before the working directory moves
+  // to the game's folder, and before any window opens.
+  std::unique_ptr<game::Storage> one_level;
+  if (parsed.options->level) {
+    std::string problem;
+    one_level = app::LevelArgumentStorage(*parsed.options->level, &problem);
+    if (!one_level) {
+      std::fprintf(stderr, "skerrilan: --level: %s\n", problem.c_str());
+      return kExitUsage;
+    }
+    game::StorageSource = one_level.get();
+  }
+
   std::string reason;
   const bool beside_executable = platform::ChangeToExecutableDir(&reason);
   if (!beside_executable) {
     std::fprintf(stderr, "skerrilan: warning: %s; using the current directory\n", reason.c_str());
   }
   // Progress goes to the user's data folder where the executable's folder cannot hold it.
-  game::FileStorage storage(beside_executable ? platform::ExecutableDir() : "",
-                            platform::UserDataDir());
-  game::StorageSource = &storage;
+  game::FileStorage files(beside_executable ? platform::ExecutableDir() : "",
+                          platform::UserDataDir());
+  if (!one_level) game::StorageSource = &files;
   platform::SetAppTitle("Skerrilan");
   std::string error;
   // The option's 0 for "auto" is the window's own.
@@ -72,6 +89,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "skerrilan: cannot open the window: %s\n", error.c_str());
     return app::kExitNoWindow;
   }
+  if (!window->Notice().empty()) std::fprintf(stderr, "skerrilan: %s\n", window->Notice().c_str());
   platform::Canvas canvas;
   auto timer = platform::FrameTimer::Create(60.0f, window.get());
   if (!timer) std::fprintf(stderr, "skerrilan: no frame timer; pacing by sleeps\n");

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <limits>
@@ -98,6 +100,10 @@ constexpr std::int64_t kHugeTail = kSanitized ? std::int64_t{256} << 20 : std::i
 constexpr long kMemoryLimitBytes = 512L << 20;
 constexpr long kMostGrowthKb = 64L << 10;
 
+#ifdef _WIN32
+// No fork there: the load runs in the test process, without a limit.
+void ExpectLoadInLittleMemory(std::int32_t, std::int32_t) {}
+#else
 long PeakKb() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -124,10 +130,11 @@ void ExpectLoadInLittleMemory(std::int32_t n, std::int32_t result) {
   // Fatal, so that the caller does not go on to load the file in the test process itself.
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << (WIFSIGNALED(status)        ? "killed by signal " + std::to_string(WTERMSIG(status))
-          : WEXITSTATUS(status) == 1 ? std::string("not loaded")
+          : WEXITSTATUS(status) == 1 ? std::string("another result")
           : WEXITSTATUS(status) == 2 ? std::string("took more than 64 MB")
                                      : "exit status " + std::to_string(WEXITSTATUS(status)));
 }
+#endif
 
 class LevelLayout : public GameDir, public ::testing::WithParamInterface<LayoutCase> {};
 
