@@ -178,7 +178,7 @@ describe('stored progress and level files', () => {
   // that is no level number is warned about and starts level 1.
   const cases = [
     { name: 'a missing level file shows the closing word and stores level 1',
-      stored: levelText(17), level: 17, warning: null, after: levelText(1) },
+      stored: levelText(kLastLevel + 1), level: kLastLevel + 1, warning: null, after: levelText(1) },
     { name: 'nothing stored starts level 1 without a word', stored: null, level: null,
       warning: null, after: null },
     { name: 'two bytes stored', stored: '0200', level: null,
