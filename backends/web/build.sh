@@ -15,4 +15,4 @@ cmake --build "$host" -j2 --target skerrilan-decode-image "$@"
 emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKERRILAN_TESTS=OFF \
   -DSKERRILAN_BENCHMARKS=OFF -DSKERRILAN_DECODE_IMAGE="$PWD/$host/tools/skerrilan-decode-image" \
   >/dev/null
-cmake --build build/web -j2 --target skerrilan_web
+cmake --build build/web -j2 --target skerrilan_web skerrilan_level_tools_web
