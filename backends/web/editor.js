@@ -164,7 +164,7 @@ function changed(record = true) {
   solution = null;
   const bytes = levelBytes();
   const checked = tools.check(bytes);
-  showProblems(checked.ok ? [] : checked.problems, checked.ok ? checked.warnings : []);
+  showProblems(checked.ok ? [] : [checked.problem], checked.ok ? checked.warnings : []);
   draw();
   updateControls();
   const code = levelCode(bytes);
@@ -335,7 +335,7 @@ function setFactor(axis, input) {
 function open(bytes, name) {
   const checked = tools.check(bytes);
   if (!checked.ok) {
-    $('status').textContent = `${name} is not a level: ${checked.problems.join(' ')}`;
+    $('status').textContent = `${name} is not a level: ${checked.problem}`;
     return false;
   }
   level = levelFrom(checked.level);
@@ -374,7 +374,7 @@ function openLink() {
   if (!match) return false;
   const decoded = tools.decode(match[1]);
   if (!decoded.ok) {
-    $('status').textContent = `The link holds no level: ${decoded.problems.join(' ')}`;
+    $('status').textContent = `The link holds no level: ${decoded.problem}`;
     return false;
   }
   return open(decoded.bytes, 'the link');

@@ -12,6 +12,7 @@
 #include "app/scene.h"
 #include "app/startup.h"
 #include "game/files.h"
+#include "game/level_code.h"
 #include "game/model.h"
 #include "platform/canvas.h"
 #include "platform/image.h"
@@ -102,12 +103,14 @@ std::shared_ptr<platform::Image> end_image_;
 
 extern "C" {
 
-// The game's check of a level's bytes (its message goes to stderr, where the page collects it)
-// and, when it passes, the level as records with the level tool's warnings:
-// {"ok":true,"level":{...},"warnings":[...]} or {"ok":false}.
+// The game's check of a level's bytes and, when it passes, the level as records with the level
+// tool's warnings: {"ok":true,"level":{...},"warnings":[...]} or {"ok":false,"problem":"..."}.
 EMSCRIPTEN_KEEPALIVE const char* skerrilan_check_level(const std::uint8_t* data, int size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size > 0 ? size : 0);
-  if (!game::CheckLevel(bytes, "the level")) return Give("{\"ok\":false}");
+  std::string problem;
+  if (!game::CheckLevel(bytes, "the level", &problem)) {
+    return Give("{\"ok\":false,\"problem\":" + Quoted(problem) + "}");
+  }
   levels::Error error;
   const auto level = levels::DecodeLevel(Bytes(data, size), "the level", &error);
   if (!level) return Give("{\"ok\":false,\"problem\":" + Quoted(error.Message) + "}");
@@ -130,6 +133,17 @@ EMSCRIPTEN_KEEPALIVE const char* skerrilan_compile_text(const char* text, const 
   std::vector<int> bytes;
   for (const auto b : levels::EncodeLevel(*level)) bytes.push_back(b);
   return Give("{\"ok\":true,\"bytes\":" + List(bytes, [](int b) { return Num(b); }) + "}");
+}
+
+// A shared level's code, or a link holding one, through the game's decoder and check:
+// {"ok":true,"bytes":[...]} or {"ok":false,"problem":"..."}.
+EMSCRIPTEN_KEEPALIVE const char* skerrilan_decode_code(const char* text) {
+  std::string problem;
+  const auto bytes = game::DecodeLevelCode(text, &problem);
+  if (!bytes) return Give("{\"ok\":false,\"problem\":" + Quoted(problem) + "}");
+  std::vector<int> values(bytes->begin(), bytes->end());
+  for (int& v : values) v &= 0xFF;
+  return Give("{\"ok\":true,\"bytes\":" + List(values, [](int b) { return Num(b); }) + "}");
 }
 
 // Draws the level as the game shows it, with the solution's commits (x, y pairs) played in up to

@@ -3,8 +3,7 @@
 /* global SkerrilanLevelTools */
 'use strict';
 
-// The game's check reports on stderr; a call collects what it says.
-function LevelTools(module, said) {
+function LevelTools(module) {
   function withBytes(bytes, call) {
     const p = module._malloc(Math.max(bytes.length, 1));
     module.HEAPU8.set(bytes, p);
@@ -14,18 +13,11 @@ function LevelTools(module, said) {
       module._free(p);
     }
   }
-  function collect(call) {
-    said.length = 0;
-    const value = call();
-    return { value, said: said.splice(0) };
-  }
   return {
-    // {ok, level, warnings} or {ok: false, problems: [the game's messages]}.
+    // {ok, level, warnings} or {ok: false, problem}: the game's check.
     check(bytes) {
-      const r = collect(() => JSON.parse(module.UTF8ToString(
-          withBytes(bytes, (p, n) => module._skerrilan_check_level(p, n)))));
-      if (!r.value.ok) r.value.problems = r.value.problem ? [r.value.problem] : r.said;
-      return r.value;
+      return JSON.parse(module.UTF8ToString(
+          withBytes(bytes, (p, n) => module._skerrilan_check_level(p, n))));
     },
     text(bytes) {
       return module.UTF8ToString(withBytes(bytes, (p, n) => module._skerrilan_level_text(p, n)));
@@ -37,13 +29,12 @@ function LevelTools(module, said) {
       if (r.ok) r.bytes = Uint8Array.from(r.bytes);
       return r;
     },
-    // {ok, bytes} or {ok: false, problems}: a shared level's code through the game's decoder.
+    // {ok, bytes} or {ok: false, problem}: a shared level's code through the game's decoder.
     decode(code) {
-      const r = collect(() => JSON.parse(module.UTF8ToString(
-          module.ccall('skerrilan_decode_code', 'number', ['string'], [code]))));
-      if (r.value.ok) r.value.bytes = Uint8Array.from(r.value.bytes);
-      else r.value.problems = r.value.problem ? [r.value.problem] : r.said;
-      return r.value;
+      const r = JSON.parse(module.UTF8ToString(
+          module.ccall('skerrilan_decode_code', 'number', ['string'], [code])));
+      if (r.ok) r.bytes = Uint8Array.from(r.bytes);
+      return r;
     },
     // 640 x 640 RGBA, or null when the level or the solution does not play.
     draw(bytes, commits = []) {
@@ -66,11 +57,7 @@ function LevelTools(module, said) {
 
 // Resolves to the tools once the module has loaded.
 function loadLevelTools() {
-  const said = [];
-  return SkerrilanLevelTools({
-    print: (t) => console.log(t),
-    printErr: (t) => said.push(t),
-  }).then((module) => LevelTools(module, said));
+  return SkerrilanLevelTools().then((module) => LevelTools(module));
 }
 
 // A level's bytes as the code of a link: base64url without padding.

@@ -1,5 +1,5 @@
 // The solver off the page's thread: {id, bytes} or {id, code} in; for that id first
-// {id, exact: solution}, then {id, fair: solution}, or {id, problems} for a code that is no
+// {id, exact: solution}, then {id, fair: solution}, or {id, problem} for a code that is no
 // level. The page cancels a run by ending the worker and starting another.
 'use strict';
 importScripts('level-tools.js', 'level_tools.js');
@@ -11,7 +11,7 @@ onmessage = async ({ data }) => {
   if (data.code !== undefined) {
     const decoded = t.decode(data.code);
     if (!decoded.ok) {
-      postMessage({ id: data.id, problems: decoded.problems });
+      postMessage({ id: data.id, problem: decoded.problem });
       return;
     }
     bytes = decoded.bytes;
