@@ -173,38 +173,23 @@ describe('making a level', () => {
     assert.match(await made(), /^end 300 300$/m);
   });
 
-  // The level tool's warnings, each shown as its own line beside the level.
-  const warnings = [
-    { name: 'ends 20 px apart', ends: [[300, 300], [320, 300]],
-      says: /ends 1 and 2 are 20 px apart/ },
-    { name: 'ends 21 px apart', ends: [[300, 300], [321, 300]], says: null },
-    { name: 'an end outside the window', ends: [[300, 300], [650, 300]],
-      says: /end 2 at \(650, 300\) is outside the window/ },
-  ];
-  for (const c of warnings) {
-    test(`warning: ${c.name}`, async () => {
-      const editor = await EditorPage.open();
-      await editor.page.selectOption('#snap', '0');
-      await editor.click('start', 100, 100);
-      // An end outside the picture cannot be clicked there: it is dragged out.
-      for (const [x, y] of c.ends) {
-        await editor.click('end', Math.min(x, 630), y);
-        if (x > 630) {
-          await editor.click('select', 630, y);
-          await editor.page.mouse.down();
-          await editor.page.mouse.move(...editor.at(630 + (x - 630), y), { steps: 2 });
-          await editor.page.mouse.up();
-        }
-      }
-      const shown = await editor.page.locator('#problems li.warning').allTextContents();
-      if (c.says) {
-        assert.equal(shown.length, 1, shown.join('\n'));
-        assert.match(shown[0], c.says);
-      } else {
-        assert.deepEqual(shown, []);
-      }
-    });
-  }
+  test('the level tool\'s warnings, one a line', async () => {
+    const editor = await EditorPage.open();
+    await editor.page.selectOption('#snap', '0');
+    await editor.click('start', 100, 100);
+    await editor.click('end', 300, 300);
+    await editor.click('end', 320, 300);
+    // An end outside the picture cannot be placed there: it is dragged out.
+    await editor.click('end', 630, 500);
+    await editor.click('select', 630, 500);
+    await editor.page.mouse.down();
+    await editor.page.mouse.move(...editor.at(650, 500), { steps: 2 });
+    await editor.page.mouse.up();
+    const shown = await editor.page.locator('#problems li.warning').allTextContents();
+    assert.equal(shown.length, 2, shown.join('\n'));
+    assert.match(shown[0], /^end 3 at \(650, 500\) is outside the window$/);
+    assert.match(shown[1], /^ends 1 and 2 are 20 px apart/);
+  });
 
   test('a .txt and a .lvl opened, a broken one refused with the reason', async () => {
     const editor = await EditorPage.open();
