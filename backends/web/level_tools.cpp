@@ -50,20 +50,23 @@ std::string List(const std::vector<T>& items, F item) {
   return out + "]";
 }
 
-std::string Num(long long n) { return std::to_string(n); }
+std::string Num(long long n) {
+  return std::to_string(n);
+}
 
 std::string LevelJson(const levels::LevelData& level) {
   std::string out = "{\"header\":[";
-  for (std::size_t i = 0; i < level.Header.size(); ++i) out += (i ? "," : "") + Num(level.Header[i]);
+  for (std::size_t i = 0; i < level.Header.size(); ++i)
+    out += (i ? "," : "") + Num(level.Header[i]);
   out += "],\"starts\":" + List(level.Starts, [](const levels::StartRec& s) {
-    return "[" + Num(s.X) + "," + Num(s.Y) + "," + Num(s.FX) + "," + Num(s.FY) + "]";
-  });
+           return "[" + Num(s.X) + "," + Num(s.Y) + "," + Num(s.FX) + "," + Num(s.FY) + "]";
+         });
   out += ",\"ends\":" + List(level.Ends, [](const levels::EndRec& e) {
-    return "[" + Num(e.X) + "," + Num(e.Y) + "]";
-  });
+           return "[" + Num(e.X) + "," + Num(e.Y) + "]";
+         });
   out += ",\"obstacles\":" + List(level.Obstacles, [](const levels::ObstacleRec& o) {
-    return "[" + Num(o.X) + "," + Num(o.Y) + "," + Num(o.W) + "," + Num(o.H) + "]";
-  });
+           return "[" + Num(o.X) + "," + Num(o.Y) + "," + Num(o.W) + "," + Num(o.H) + "]";
+         });
   std::vector<int> trailing(level.Trailing.begin(), level.Trailing.end());
   out += ",\"trailing\":" + List(trailing, [](int b) { return Num(b); });
   return out + "}";
@@ -114,8 +117,8 @@ EMSCRIPTEN_KEEPALIVE const char* skerrilan_check_level(const std::uint8_t* data,
   levels::Error error;
   const auto level = levels::DecodeLevel(Bytes(data, size), "the level", &error);
   if (!level) return Give("{\"ok\":false,\"problem\":" + Quoted(error.Message) + "}");
-  return Give("{\"ok\":true,\"level\":" + LevelJson(*level) + ",\"warnings\":" +
-              List(levels::LevelWarnings(*level), Quoted) + "}");
+  return Give("{\"ok\":true,\"level\":" + LevelJson(*level) +
+              ",\"warnings\":" + List(levels::LevelWarnings(*level), Quoted) + "}");
 }
 
 // The level's text source, or "" when the bytes are no level.
@@ -150,8 +153,8 @@ EMSCRIPTEN_KEEPALIVE const char* skerrilan_decode_code(const char* text) {
 // the click that would leave it, and gives 640 x 640 RGBA pixels, or null when the level or the
 // solution does not play.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* skerrilan_draw_level(const std::uint8_t* data, int size,
-                                                             const std::int32_t* commits,
-                                                             int commit_count) {
+                                                              const std::int32_t* commits,
+                                                              int commit_count) {
   levels::Error error;
   const auto level = levels::DecodeLevel(Bytes(data, size), "the level", &error);
   if (!level) return nullptr;
@@ -181,7 +184,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* skerrilan_draw_level(const std::uint8_t
 // The solver with the bounds the shipped levels are made with: {"found":true,"par":N,
 // "commits":[[x,y],...],"script":"...","states":N} or {"found":false,"why":"...","bounds":"..."}.
 EMSCRIPTEN_KEEPALIVE const char* skerrilan_solve_level(const std::uint8_t* data, int size,
-                                                      int fair) {
+                                                       int fair) {
   levels::Error error;
   const auto level = levels::DecodeLevel(Bytes(data, size), "the level", &error);
   if (!level) return Give("{\"found\":false,\"why\":" + Quoted(error.Message) + "}");
@@ -195,8 +198,8 @@ EMSCRIPTEN_KEEPALIVE const char* skerrilan_solve_level(const std::uint8_t* data,
   return Give("{\"found\":true,\"par\":" + Num(long(sol.Commits.size())) + ",\"commits\":" +
               List(sol.Commits,
                    [](const solver::Point& p) { return "[" + Num(p.X) + "," + Num(p.Y) + "]"; }) +
-              ",\"states\":" + Num(sol.States) + ",\"script\":" +
-              Quoted(solver::SolutionScript(sol)) + "}");
+              ",\"states\":" + Num(sol.States) +
+              ",\"script\":" + Quoted(solver::SolutionScript(sol)) + "}");
 }
 
 }  // extern "C"

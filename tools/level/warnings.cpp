@@ -44,10 +44,11 @@ std::vector<std::string> LevelWarnings(const LevelData& level) {
       const double d = std::hypot(double(level.Ends[i].X) - level.Ends[j].X,
                                   double(level.Ends[i].Y) - level.Ends[j].Y);
       if (d <= reach) {
-        out.push_back("ends " + std::to_string(i + 1) + " and " + std::to_string(j + 1) +
-                      " are " + std::to_string(static_cast<int>(std::lround(d))) +
+        out.push_back("ends " + std::to_string(i + 1) + " and " + std::to_string(j + 1) + " are " +
+                      std::to_string(static_cast<int>(std::lround(d))) +
                       " px apart: one line can reach both, which can lock the level; keep them "
-                      "more than " + std::to_string(static_cast<int>(reach)) + " px apart");
+                      "more than " +
+                      std::to_string(static_cast<int>(reach)) + " px apart");
       }
     }
   }
