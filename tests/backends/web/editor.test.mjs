@@ -173,6 +173,31 @@ describe('making a level', () => {
     assert.match(await made(), /^end 300 300$/m);
   });
 
+  test('a finger places a start and draws a wall, as the mouse does', async () => {
+    await context.close();
+    context = await chromium.browser.newContext({ viewport: { width: 800, height: 1200 },
+                                                  isMobile: true, hasTouch: true });
+    const editor = await EditorPage.open();
+    const cdp = await context.newCDPSession(editor.page);
+    const touch = async (type, points) => cdp.send('Input.dispatchTouchEvent', {
+      type, touchPoints: points.map(([x, y]) => {
+        const [px, py] = editor.at(x, y);
+        return { x: px, y: py };
+      }),
+    });
+    await editor.page.tap('#tool-start');
+    await touch('touchStart', [[200, 200]]);
+    await touch('touchEnd', []);
+    await editor.page.tap('#tool-wall');
+    await touch('touchStart', [[300, 100]]);
+    await touch('touchMove', [[320, 300]]);
+    await touch('touchMove', [[340, 500]]);
+    await touch('touchEnd', []);
+    const text = (await editor.download('#download-txt')).toString();
+    assert.match(text, /^start 200 200 1 1$/m);
+    assert.match(text, /^obstacle 300 100 40 400$/m);
+  });
+
   test('the level tool\'s warnings, one a line', async () => {
     const editor = await EditorPage.open();
     await editor.page.selectOption('#snap', '0');
