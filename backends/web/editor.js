@@ -140,7 +140,7 @@ function solved({ data }) {
   Object.assign(solver.result, data);
   const { exact, fair } = solver.result;
   if (!exact.found) {
-    $('par').textContent = 'No solution within the bounds';
+    $('par').textContent = 'no solution within the bounds';
     $('solver').textContent = `${exact.why}${bounds(exact)}`;
   } else {
     const fairText = !fair ? 'fair par …' : fair.found ? `fair par ${fair.par}` : 'no fair solution';

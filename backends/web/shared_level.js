@@ -21,7 +21,7 @@
     }
     if (data.exact) exact = data.exact;
     if (!exact.found) {
-      par.textContent = 'A shared level. No solution within the bounds.';
+      par.textContent = 'A shared level: no solution within the bounds.';
     } else {
       par.textContent = 'A shared level. Par ' + exact.par +
           (data.fair ? (data.fair.found ? ', fair par ' + data.fair.par : ', no fair solution') : '') +

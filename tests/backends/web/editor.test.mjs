@@ -173,6 +173,20 @@ describe('making a level', () => {
     assert.match(await made(), /^end 300 300$/m);
   });
 
+  test('a level without a solution says so, with the bounds', async () => {
+    const editor = await EditorPage.open();
+    await editor.click('start', 100, 100);
+    await editor.click('end', 500, 500);
+    // Factors of 0 pin the line to its start.
+    for (const axis of ['#fx', '#fy']) {
+      await editor.click('select', 100, 100);
+      await editor.page.fill(axis, '0');
+      await editor.page.locator(axis).dispatchEvent('change');
+    }
+    assert.equal(await editor.solved(), 'no solution within the bounds');
+    assert.match(await editor.text('#solver'), /grid 20 px, up to 12 commits, 4000000 states/);
+  });
+
   test('a finger places a start and draws a wall, as the mouse does', async () => {
     await context.close();
     context = await chromium.browser.newContext({ viewport: { width: 800, height: 1200 },
