@@ -6,7 +6,8 @@
 #   ./test.sh --sanitize   the same in an AddressSanitizer + UndefinedBehaviorSanitizer build
 #   ./test.sh --fuzz [S]   builds the fuzz targets with clang and runs each for S seconds (60)
 #   ./test.sh --web        the browser game's build, its tests in headless Chromium and its figures
-#   ./test.sh --all        all four, as CI runs them
+#   ./test.sh --windows    the Windows game cross-built with mingw-w64, its tests under Wine
+#   ./test.sh --all        all five, as CI runs them
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
@@ -54,11 +55,30 @@ web() {
   npm run bench
 }
 
+windows() {
+  ensure_packages $WINDOWS_TEST_PACKAGES
+  # The Linux build's pixels of every valid PngSuite file, which WIC must give too.
+  cmake -S . -B build/win32-host -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKERRILAN_DESKTOP=OFF \
+    -DSKERRILAN_TESTS=OFF -DSKERRILAN_BENCHMARKS=OFF
+  cmake --build build/win32-host -j$jobs --target skerrilan-decode-image
+  local reference=$PWD/build/win32/pngsuite-reference f
+  mkdir -p "$reference"
+  for f in ../shared/pngsuite/[!x]*.png; do
+    build/win32-host/tools/skerrilan-decode-image "$f" "$reference/$(basename "$f").rgba"
+  done
+  cmake -S . -B build/win32 -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=backends/win32/toolchain-mingw64.cmake -DSKERRILAN_BENCHMARKS=OFF
+  cmake --build build/win32 -j$jobs
+  SKERRILAN_PNG_REFERENCE="Z:$reference" tools/with-xvfb tools/with-wine \
+    ctest --test-dir build/win32 --output-on-failure -j$jobs
+}
+
 case "${1:-}" in
   "") plain ;;
   --sanitize) sanitize ;;
   --fuzz) fuzz "${2:-60}" ;;
   --web) web ;;
-  --all) plain && sanitize && fuzz "${2:-60}" && (web) ;;
-  *) echo "usage: $0 [--sanitize | --fuzz [seconds] | --web | --all]" >&2; exit 2 ;;
+  --windows) windows ;;
+  --all) plain && sanitize && fuzz "${2:-60}" && (web) && windows ;;
+  *) echo "usage: $0 [--sanitize | --fuzz [seconds] | --web | --windows | --all]" >&2; exit 2 ;;
 esac

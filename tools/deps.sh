@@ -7,6 +7,11 @@ clang libclang-rt-14-dev libx11-dev desktop-file-utils"
 # The browser game: a host build for the image decoder, Emscripten, and Chromium for its tests.
 WEB_PACKAGES="build-essential cmake ninja-build pkg-config libpng-dev zlib1g-dev emscripten nodejs"
 WEB_TEST_PACKAGES="$WEB_PACKAGES chromium"
+# The Windows game: mingw-w64 (posix threads), its zlib, Wine to run it, GoogleTest's sources.
+WINDOWS_PACKAGES="cmake ninja-build pkg-config g++-mingw-w64-x86-64-posix libz-mingw-w64-dev \
+wine64 wine"
+WINDOWS_TEST_PACKAGES="$WINDOWS_PACKAGES build-essential libpng-dev zlib1g-dev googletest xvfb \
+xauth xdotool imagemagick zip unzip"
 
 # npm comes with some Node.js builds and is Debian's own package beside Debian's.
 ensure_npm() {

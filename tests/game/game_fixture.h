@@ -4,7 +4,6 @@
 // test sees the files and state of its own run only.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -45,9 +45,11 @@ class GameDir : public ::testing::Test {
  protected:
   void SetUp() override {
     old_dir_ = fs::current_path();
-    std::string tmpl = (fs::temp_directory_path() / "skerrilan-game-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    // A fresh name of its own, as mkdtemp gives, on every system.
+    std::random_device random;
+    do {
+      dir_ = fs::temp_directory_path() / ("skerrilan-game-" + std::to_string(random()));
+    } while (!fs::create_directory(dir_));
     fs::create_directories(dir_ / "res" / "lvl");
     fs::current_path(dir_);
     game::ResetState();
