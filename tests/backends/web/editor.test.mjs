@@ -245,6 +245,16 @@ describe('making a level', () => {
     assert.match(await open('short.lvl', Buffer.alloc(10)), /short.lvl is not a level: /);
     assert.deepEqual(await editor.download('#download-lvl'),
                      await readFile(join(kSource, 'res/lvl/2.lvl')), 'the level open stays');
+    // Dropped on the page, as from a file manager.
+    const dropped = await readFile(join(kSource, 'res/lvl/3.lvl'));
+    const transfer = await editor.page.evaluateHandle((data) => {
+      const t = new DataTransfer();
+      t.items.add(new File([Uint8Array.from(data)], '3.lvl'));
+      return t;
+    }, [...dropped]);
+    await editor.page.dispatchEvent('#stage', 'drop', { dataTransfer: transfer });
+    assert.match(await editor.text('#status'), /Opened 3.lvl/);
+    assert.deepEqual(await editor.download('#download-lvl'), dropped);
     const code = (await readFile(join(kSource, 'res/lvl/5.lvl'))).toString('base64url');
     const linked = await EditorPage.open('#level=' + code);
     assert.deepEqual(await linked.download('#download-lvl'),
