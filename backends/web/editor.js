@@ -12,7 +12,7 @@ const overlay = $('overlay');
 const picture = $('level').getContext('2d');
 const marks = overlay.getContext('2d');
 
-// The level as records; inert counts and trailing bytes of an opened file are kept.
+// The level as records; the counts, inert counts and trailing bytes of an opened file are kept.
 let level = emptyLevel();
 let selected = null;  // {kind: 'starts' | 'ends' | 'obstacles', index}
 let tool = 'select';
@@ -21,11 +21,17 @@ let tools = null;
 let solution = null;  // the commits drawn, for the level as it is
 
 function emptyLevel() {
-  return { starts: [], ends: [], obstacles: [], inert: [0, 0, 0], trailing: [] };
+  return { starts: [], ends: [], obstacles: [], counts: [0, 0, 0], inert: [0, 0, 0], trailing: [] };
+}
+
+// A kind's count as the file had it (0 or negative) while it has no records, else the records'.
+function count(records, counted) {
+  return records.length === 0 && counted <= 0 ? counted : records.length;
 }
 
 function levelBytes(l = level) {
-  const values = [l.starts.length, l.ends.length, l.obstacles.length, ...l.inert,
+  const values = [count(l.starts, l.counts[0]), count(l.ends, l.counts[1]),
+                  count(l.obstacles, l.counts[2]), ...l.inert,
                   ...l.starts.flat(), ...l.ends.flat(), ...l.obstacles.flat()];
   const bytes = new Uint8Array(values.length * 4 + l.trailing.length);
   const view = new DataView(bytes.buffer);
@@ -34,12 +40,11 @@ function levelBytes(l = level) {
   return bytes;
 }
 
-// Records from the checked file. A header whose counts disagree with the records (negative
-// ones, say) becomes the plain header of those records once the level is edited.
+// Records from the checked file, which give back its bytes, every one, until they are edited.
 function levelFrom(checked) {
   const h = checked.header;
   return { starts: checked.starts, ends: checked.ends, obstacles: checked.obstacles,
-           inert: [h[3], h[4], h[5]], trailing: checked.trailing };
+           counts: [h[0], h[1], h[2]], inert: [h[3], h[4], h[5]], trailing: checked.trailing };
 }
 
 // --- history ---

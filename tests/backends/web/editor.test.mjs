@@ -245,6 +245,11 @@ describe('making a level', () => {
     assert.match(await open('short.lvl', Buffer.alloc(10)), /short.lvl is not a level: /);
     assert.deepEqual(await editor.download('#download-lvl'),
                      await readFile(join(kSource, 'res/lvl/2.lvl')), 'the level open stays');
+    // Inert and negative counts and bytes after the records come back as they were.
+    const oddText = 'counts -2 1 0 3 0 0\nend 320 320\ntrailing 00 ff\n';
+    assert.match(await open('odd.txt', oddText), /Opened odd.txt/);
+    assert.equal((await editor.download('#download-txt')).toString().replace(/^#.*\n/gm, ''),
+                 oddText);
     // Dropped on the page, as from a file manager.
     const dropped = await readFile(join(kSource, 'res/lvl/3.lvl'));
     const transfer = await editor.page.evaluateHandle((data) => {
