@@ -8,26 +8,30 @@
   });
   if (!match) return;
   var par = document.getElementById('par');
+  var about = 'A shared level; the level you reached is left as it is. ';
+  par.textContent = about + 'Finding its par…';
+  par.hidden = false;
   Module.onBadLink = function (problem) {
     document.getElementById('hint').textContent = 'This link holds no level: ' + problem;
+    par.hidden = true;
   };
   var worker = new Worker('level_worker.js');
   var exact = null;
   worker.onmessage = function (event) {
     var data = event.data;
     if (data.problem) {
+      par.hidden = true;
       worker.terminate();
       return;
     }
     if (data.exact) exact = data.exact;
     if (!exact.found) {
-      par.textContent = 'A shared level: no solution within the bounds.';
+      par.textContent = about + 'The solver found no solution within the bounds.';
     } else {
-      par.textContent = 'A shared level. Par ' + exact.par +
+      par.textContent = about + 'Par ' + exact.par +
           (data.fair ? (data.fair.found ? ', fair par ' + data.fair.par : ', no fair solution') : '') +
           '.';
     }
-    par.hidden = false;
     if (data.fair) worker.terminate();
   };
   worker.postMessage({ id: 1, code: match[1] });

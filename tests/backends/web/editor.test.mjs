@@ -133,7 +133,7 @@ describe('making a level', () => {
     assert.deepEqual(editor.console.filter((l) => /error/i.test(l)), []);
 
     const game = await GamePage.open(context, link);
-    await game.page.waitForFunction(() => !document.getElementById('par').hidden);
+    await game.page.waitForFunction(() => /Par \d/.test(document.getElementById('par').textContent));
     assert.match(await game.page.locator('#par').textContent(), new RegExp(`Par ${exact.par}\\b`));
     await game.capture();
     const steps = scriptSteps((fair || exact).script, [100, 320]);
@@ -288,6 +288,7 @@ describe('bad links', () => {
       const hint = game.page.locator('#hint');
       assert.match(await hint.textContent(), /^This link holds no level: \S/);
       assert.equal(await hint.locator('*').count(), 0, 'the message is text');
+      assert.equal(await game.page.locator('#par').isHidden(), true, 'no par for no level');
       await game.page.mouse.click(300, 300);
       assert.equal(await game.state(), 'badlink', 'a click plays nothing');
       await game.page.goto(url + 'no-such-page');
