@@ -60,14 +60,15 @@ windows() {
   # The Linux build's pixels of every valid PngSuite file, which WIC must give too.
   cmake -S . -B build/win32-host -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKERRILAN_DESKTOP=OFF \
     -DSKERRILAN_TESTS=OFF -DSKERRILAN_BENCHMARKS=OFF
-  cmake --build build/win32-host -j$jobs --target skerrilan-decode-image
+  cmake --build build/win32-host -j$jobs --target skerrilan-decode-image skerrilan-frame
   local reference=$PWD/build/win32/pngsuite-reference f
   mkdir -p "$reference"
   for f in ../shared/pngsuite/[!x]*.png; do
     build/win32-host/tools/skerrilan-decode-image "$f" "$reference/$(basename "$f").rgba"
   done
   cmake -S . -B build/win32 -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE=backends/win32/toolchain-mingw64.cmake -DSKERRILAN_BENCHMARKS=OFF
+    -DCMAKE_TOOLCHAIN_FILE=backends/win32/toolchain-mingw64.cmake -DSKERRILAN_BENCHMARKS=OFF \
+    -DSKERRILAN_FRAME_TOOL="$PWD/build/win32-host/tools/skerrilan-frame"
   cmake --build build/win32 -j$jobs
   SKERRILAN_PNG_REFERENCE="Z:$reference" tools/with-xvfb tools/with-wine \
     ctest --test-dir build/win32 --output-on-failure -j$jobs

@@ -9,6 +9,11 @@
 
 namespace platform {
 
+void InputState::PointerAt(std::int64_t x, std::int64_t y) {
+  x_.position = x, y_.position = y;
+  if (measure_from_next_) MeasureFromHere();
+}
+
 void InputState::PointerBy(int dx, int dy) {
   x_.position = std::clamp<std::int64_t>(x_.position + dx, INT_MIN, INT_MAX);
   y_.position = std::clamp<std::int64_t>(y_.position + dy, INT_MIN, INT_MAX);
@@ -56,6 +61,18 @@ void InputState::WarpTo(int x, int y) {
   x_.position = x_.reference = WindowPosition(x);
   y_.position = y_.reference = WindowPosition(y);
   x_.carry = y_.carry = 0;
+  measure_from_next_ = false;
+}
+
+void InputState::MeasureFromHere() {
+  x_.reference = x_.position, y_.reference = y_.position;
+  x_.carry = y_.carry = 0;
+  measure_from_next_ = false;
+}
+
+void InputState::MeasureFromNextPosition() {
+  MeasureFromHere();
+  measure_from_next_ = true;
 }
 
 void InputState::DiscardMouse() {

@@ -23,7 +23,7 @@ class InputState {
   explicit InputState(int scale = 1) : scale_(scale > 0 ? scale : 1) {}
 
   // What the source saw.
-  void PointerAt(std::int64_t x, std::int64_t y) { x_.position = x, y_.position = y; }
+  void PointerAt(std::int64_t x, std::int64_t y);
   // For a source that only sees relative motion; the position stays within the int range, as a
   // window's does.
   void PointerBy(int dx, int dy);
@@ -49,6 +49,13 @@ class InputState {
   // source places the real pointer at WindowPosition(x), WindowPosition(y).
   void WarpTo(int x, int y);
   std::int64_t WindowPosition(int v) const { return std::int64_t{v} * scale_; }
+  // Where the window system does not let a program move the pointer (Wayland), a warp is left
+  // undone and motion is measured from where the pointer is instead: from its latest position,
+  // or, when that is stale (the pointer was not over the window), from the next one reported.
+  // Both drop the motion not yet taken. A WarpTo cancels a wait for the next position.
+  void MeasureFromHere();
+  void MeasureFromNextPosition();
+
   // Drops held buttons and uncounted presses; the motion reference stays.
   void DiscardMouse();
 
@@ -70,6 +77,7 @@ class InputState {
   int left_presses_ = 0;
   int key_hits_[kKeyCodes] = {};
   bool close_requested_ = false;
+  bool measure_from_next_ = false;
 };
 
 }  // namespace platform

@@ -3,7 +3,7 @@
 
 RUN_PACKAGES="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev"
 TEST_PACKAGES="$RUN_PACKAGES libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick \
-clang libclang-rt-14-dev libx11-dev desktop-file-utils"
+clang libclang-rt-14-dev libx11-dev desktop-file-utils weston xwayland"
 # The browser game: a host build for the image decoder, Emscripten, and Chromium for its tests.
 WEB_PACKAGES="build-essential cmake ninja-build pkg-config libpng-dev zlib1g-dev emscripten nodejs"
 WEB_TEST_PACKAGES="$WEB_PACKAGES chromium"
@@ -11,7 +11,7 @@ WEB_TEST_PACKAGES="$WEB_PACKAGES chromium"
 WINDOWS_PACKAGES="cmake ninja-build pkg-config g++-mingw-w64-x86-64-posix libz-mingw-w64-dev \
 wine64 wine"
 WINDOWS_TEST_PACKAGES="$WINDOWS_PACKAGES build-essential libpng-dev zlib1g-dev googletest xvfb \
-xauth xdotool imagemagick zip unzip"
+xauth xdotool x11-utils imagemagick zip unzip"
 
 # npm comes with some Node.js builds and is Debian's own package beside Debian's.
 ensure_npm() {

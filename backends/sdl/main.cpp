@@ -1,10 +1,13 @@
 // The desktop game: the command line, the SDL window and the paced loop over the game's frames.
 //
-// Supports: X11 (and Xvfb), the mouse as the one pointer with SDL's capture from a press to its
-// release, Escape, R, the window's close request, focus loss, --scale N and auto, the 16 ms grid
-// on the performance counter (sleeps when no timer can be made), files beside the executable.
-// Does not: touch, keyboard steering, native Wayland, a resizable picture (a window resized from
-// outside keeps the picture in its top-left corner).
+// Supports: X11 (and Xvfb), Wayland desktops through XWayland, native Wayland where SDL can back
+// the window with GL (else XWayland, with a notice), the mouse as the one pointer with SDL's
+// capture from a press to its release, Escape, R, the window's close request, focus loss,
+// --scale N and auto, the 16 ms grid on the performance counter (sleeps when no timer can be
+// made), files beside the executable.
+// Does not: touch, keyboard steering, a resizable picture (a window resized from outside keeps
+// the picture in its top-left corner), placing the pointer on Wayland (the lines start on their
+// starts and motion counts from where the pointer is).
 
 #include <chrono>
 #include <cstdio>
@@ -64,6 +67,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "skerrilan: cannot open the window: %s\n", error.c_str());
     return app::kExitNoWindow;
   }
+  if (!window->Notice().empty()) std::fprintf(stderr, "skerrilan: %s\n", window->Notice().c_str());
   platform::Canvas canvas;
   auto timer = platform::FrameTimer::Create(60.0f, window.get());
   if (!timer) std::fprintf(stderr, "skerrilan: no frame timer; pacing by sleeps\n");

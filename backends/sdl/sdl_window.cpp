@@ -46,6 +46,29 @@ int SdlWindow::AutoScale(int size, int screen_height, int max_scale) {
 }
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, std::string* error, int scale) {
+  std::string why;
+  std::unique_ptr<SdlWindow> self = OpenOnce(width, height, &why, scale);
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (!self && asked && SDL_strcasecmp(asked, "wayland") == 0 && SDL_getenv("DISPLAY")) {
+    // SDL 2 backs a native Wayland window's surface with GL only, which a system without EGL
+    // lacks. XWayland shows the game on the same desktop.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    std::string x11_why;
+    self = OpenOnce(width, height, &x11_why, scale);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (self) {
+      self->notice_ =
+          "native Wayland cannot show the window (" + why + "); playing through XWayland";
+    } else {
+      why += "; through XWayland: " + x11_why;
+    }
+  }
+  if (!self && error) *error = why;
+  return self;
+}
+
+std::unique_ptr<SdlWindow> SdlWindow::OpenOnce(int width, int height, std::string* error,
+                                               int scale) {
   // X11 drops a press that comes within 10 ms of the window gaining focus unless told not to.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // Positions outside the window must keep coming while a button is held.
@@ -76,7 +99,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, std::string* e
   self->state_ = InputState(self->scale_);
   self->frame_.assign(std::size_t{Canvas::kWidth} * Canvas::kHeight, 0);
   auto fail = [&](const char* what) {
-    if (error) *error = std::string(what) + ": " + SDL_GetError();
+    const char* reason = SDL_GetError();
+    if (error) *error = std::string(what) + (*reason ? std::string(": ") + reason : "");
     return nullptr;  // the destructor gives back what was made so far
   };
   self->window_ =
@@ -87,11 +111,20 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, std::string* e
 
   // Frames go through the window surface, which SDL shows with X shared-memory images: no GL, no
   // vertical retrace. Left to itself SDL backs the surface with a GL texture instead, which under
-  // a software GL costs several times the CPU per frame.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // a software GL costs several times the CPU per frame. SDL's Wayland driver has no surface of
+  // its own and needs that texture.
+  const bool wayland = SDL_strcmp(driver ? driver : "", "wayland") == 0;
+  if (wayland) {
+    SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+  } else {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   bool painted = false;
   if (!self->SurfaceWithFrame(&painted)) return fail("cannot get the window surface");
   self->x11_.Attach(self->window_);
+  self->warp_ignored_ = wayland || self->x11_.Xwayland();
+  self->screen_positions_ = self->x11_.Xwayland();
+  if (self->screen_positions_) self->x11_.WatchPointer();
   SDL_ShowWindow(self->window_);
   self->Reshow();
 
@@ -104,6 +137,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, std::string* e
 }
 
 SdlWindow::~SdlWindow() {
+  x11_.Detach();
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(kSubsystems);
 }
@@ -112,7 +146,9 @@ void SdlWindow::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_MOUSEMOTION:
       // Absolute positions: xrel restarts at 0 when the pointer re-enters, losing the jump.
-      if (event.motion.windowID == window_id_) state_.PointerAt(event.motion.x, event.motion.y);
+      if (event.motion.windowID == window_id_ && !screen_positions_) {
+        state_.PointerAt(event.motion.x, event.motion.y);
+      }
       break;
     // With X at hand the left button comes from the X server's events (see sdl_window_x11.h).
     case SDL_MOUSEBUTTONDOWN:
@@ -124,6 +160,16 @@ void SdlWindow::HandleEvent(const SDL_Event& event) {
     case SDL_SYSWMEVENT: {
       bool down = false;
       if (x11_.LeftButton(event, &down)) state_.LeftButton(down);
+      std::int64_t x = 0, y = 0;
+      bool crossing = false;
+      int w = 0, h = 0;
+      if (screen_positions_) SDL_GetWindowSize(window_, &w, &h);
+      if (screen_positions_ && x11_.PointerPosition(event, w, h, &x, &y, &crossing)) {
+        // A window shown under the pointer gets an entry at XWayland's last idea of the pointer,
+        // which the compositor's motion then corrects; before that nothing is known.
+        if (!crossing) pointer_known_ = true;
+        if (pointer_known_) state_.PointerAt(x, y);
+      }
       break;
     }
     case SDL_KEYDOWN:
@@ -204,6 +250,18 @@ int SdlWindow::LeftPresses() {
 }
 
 void SdlWindow::MoveMouse(int x, int y) {
+  if (warp_ignored_) {
+    // The pointer stays where the player left it and the lines start on their starts all the
+    // same: motion counts from the pointer's own position. Away from the window that position is
+    // stale until the pointer comes in, and its entry is no motion.
+    PumpEvents();
+    if (SDL_GetMouseFocus() == window_ && (pointer_known_ || !screen_positions_)) {
+      state_.MeasureFromHere();
+    } else {
+      state_.MeasureFromNextPosition();
+    }
+    return;
+  }
   // X carries window coordinates in 16 bits: a far-off target would wrap round to some point
   // inside the window, where clamped it goes to the screen's edge as far as it can.
   auto in16 = [&](int v) {

@@ -68,9 +68,13 @@ class SdlWindow final : public Input, public Screen {
   void HandleEvent(const SDL_Event& event);
 
   SDL_Window* Handle() const { return window_; }
+  // What the player should know about how the window was opened (native Wayland given up for
+  // XWayland), or empty.
+  const std::string& Notice() const { return notice_; }
 
  private:
   SdlWindow() = default;
+  static std::unique_ptr<SdlWindow> OpenOnce(int width, int height, std::string* error, int scale);
   // Pumps SDL and handles everything it queued.
   void Dispatch();
   // The window surface, holding the last frame presented, or nullptr when SDL has none. Repaints
@@ -86,6 +90,15 @@ class SdlWindow final : public Input, public Screen {
   int scale_ = 1;
   InputState state_;
   X11Connection x11_;
+  // Wayland does not let a program move the pointer: natively SDL cannot, and XWayland moves
+  // only its own idea of the pointer, which the compositor's next motion puts back.
+  bool warp_ignored_ = false;
+  // Pointer positions taken from the raw X events on the screen instead of SDL's in the window:
+  // XWayland's window manager places the window anew after it is shown, and SDL, which neither
+  // hears of that move nor of its own real position, then reports a still pointer as moved.
+  bool screen_positions_ = false;
+  bool pointer_known_ = false;  // a motion event has come since the window was shown
+  std::string notice_;
 
   // The frame on show, canvas-sized: what presents are compared with and what repaints draw.
   // The window surface is not enough: a size change replaces it with an empty one of another

@@ -124,7 +124,34 @@ std::optional<long> WindowPid(Display* d, ::Window w) {
 
 }  // namespace
 
-Game::Game(const Install& install, fs::path cwd) {
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries) {
+  std::vector<std::string> env;
+  auto name = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const auto& given : entries) replaced = replaced || name(given) == name(entry);
+    if (!replaced) env.push_back(entry);
+  }
+  env.insert(env.end(), entries.begin(), entries.end());
+  return env;
+}
+
+namespace {
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (auto& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+}  // namespace
+
+Game::Game(const Install& install, fs::path cwd, Where where) {
+  input_display_ = where.input_display.empty() ? where.display : where.input_display;
+  if (!where.display.empty()) where.env.push_back("DISPLAY=" + where.display);
+  std::vector<std::string> env = EnvironmentWith(where.env);
   stderr_path_ = install.Dir() / "stderr.txt";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -133,9 +160,11 @@ Game::Game(const Install& install, fs::path cwd) {
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   const std::string binary = install.Binary().string();
   char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
-  if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+  if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, Pointers(env).data()) != 0) {
+    pid_ = -1;
+  }
   posix_spawn_file_actions_destroy(&actions);
-  display_ = XOpenDisplay(nullptr);
+  display_ = XOpenDisplay(where.display.empty() ? nullptr : where.display.c_str());
   if (pid_ < 0 || !display_) return;
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   while (Clock::now() < deadline && Running()) {
@@ -170,29 +199,43 @@ std::string Game::Caption() const {
   return caption;
 }
 
-void Xdotool(const std::vector<std::string>& args) {
+void Xdotool(const std::vector<std::string>& args, const std::string& display) {
   std::vector<char*> argv;
   static char kXdotool[] = "xdotool";
   argv.push_back(kXdotool);
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<std::string> env;
+  if (!display.empty()) env = EnvironmentWith({"DISPLAY=" + display});
+  std::vector<char*> envp = Pointers(env);
   pid_t pid;
-  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) {
+  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(),
+                   display.empty() ? environ : envp.data()) != 0) {
     throw std::runtime_error("cannot run xdotool");
   }
   waitpid(pid, nullptr, 0);
 }
 
+std::pair<int, int> Game::Origin() const {
+  int x = x_, y = y_;
+  ::Window child;
+  if (window_) {
+    XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+  }
+  return {x, y};
+}
+
 void Game::MoveTo(int x, int y) const {
-  Xdotool({"mousemove", "--sync", std::to_string(x_ + x), std::to_string(y_ + y)});
+  const auto [ox, oy] = Origin();
+  Xdotool({"mousemove", "--sync", std::to_string(ox + x), std::to_string(oy + y)}, input_display_);
 }
 
 void Game::Click() const {
-  Xdotool({"click", "1"});
+  Xdotool({"click", "1"}, input_display_);
 }
 
 void Game::Key(const std::string& key) const {
-  Xdotool({"key", key});
+  Xdotool({"key", key}, input_display_);
 }
 
 void Game::SendCloseRequest() const {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -44,11 +45,20 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
+// Where a game runs: the X display its window is looked for on, the display that xdotool moves
+// the pointer on and types into (a nested compositor's outer server, which passes the real
+// pointer on), both DISPLAY when empty, and NAME=VALUE entries added to the game's environment.
+struct Where {
+  std::string display;
+  std::string input_display;
+  std::vector<std::string> env;
+};
+
 class Game {
  public:
   // Starts the binary with cwd as its working directory (default: a directory that is not its
   // own) and waits for its window.
-  explicit Game(const Install& install, std::filesystem::path cwd = "/");
+  explicit Game(const Install& install, std::filesystem::path cwd = "/", Where where = {});
   ~Game();
 
   bool HasWindow() const { return window_ != 0; }
@@ -59,6 +69,9 @@ class Game {
   int Width() const { return w_; }
   int Height() const { return h_; }
   std::string Caption() const;
+
+  // The client area's origin on the screen now: a window manager may have placed it anew.
+  std::pair<int, int> Origin() const;
 
   // xdotool actions; positions are in client-area pixels.
   void MoveTo(int x, int y) const;
@@ -82,6 +95,7 @@ class Game {
 
  private:
   pid_t pid_ = -1;
+  std::string input_display_;
   Display* display_ = nullptr;
   ::Window window_ = 0;
   int x_ = 0, y_ = 0, w_ = 0, h_ = 0;
@@ -91,8 +105,10 @@ class Game {
   int status_ = 0;
 };
 
-// Runs xdotool with the arguments and waits for it.
-void Xdotool(const std::vector<std::string>& args);
+// Runs xdotool with the arguments and waits for it, on the display named (DISPLAY when empty).
+void Xdotool(const std::vector<std::string>& args, const std::string& display = "");
+// The environment with the entries given (NAME=VALUE) in place of those of the same name.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries);
 
 inline Rgb ToRgb(std::uint32_t p) {
   return {static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF),

@@ -28,6 +28,8 @@ struct Op {
     kFocus,
     kWarp,  // queries and actions of the game
     kDiscard,
+    kFromHere,
+    kFromNext,
     kMotion,
     kPresses,
     kHits,
@@ -54,6 +56,8 @@ Op Warp(int x, int y) {
   return {Op::kWarp, x, y};
 }
 const Op kDiscard{Op::kDiscard};
+const Op kFromHere{Op::kFromHere};
+const Op kFromNext{Op::kFromNext};
 // Expected answers.
 Op Motion(int dx, int dy) {
   return {Op::kMotion, dx, dy};
@@ -142,6 +146,22 @@ const Case kCases[] = {
      2,
      {Warp(INT_MIN / 2 - 10, 0), Position(INT_MIN - 20LL, 0), At(0, 0),
       Motion(-(INT_MIN / 2 - 10), 0)}},
+    // Where a warp cannot move the pointer (Wayland), motion counts from where the pointer is.
+    {"FromHereDropsWhatWasNotTaken",
+     1,
+     {At(50, 60), At(400, 300), kFromHere, Motion(0, 0), At(405, 297), Motion(5, -3)}},
+    // The position known is stale until the pointer is over the window: its entry is no motion.
+    {"FromNextTakesTheNextPositionAsTheReference",
+     1,
+     {At(10, 10), kFromNext, Motion(0, 0), At(300, 200), Motion(0, 0), At(310, 190),
+      Motion(10, -10)}},
+    {"WarpEndsTheWaitForTheNextPosition",
+     1,
+     {kFromNext, Warp(100, 100), At(110, 100), Motion(10, 0), At(120, 100), Motion(10, 0)}},
+    {"ScaledFromHereDropsTheRemainder",
+     3,
+     {At(0, 0), kFromHere, At(2, 0), Motion(0, 0), kFromHere, At(4, 0), Motion(0, 0), At(5, 0),
+      Motion(1, 0)}},
 };
 
 class InputStateCases : public ::testing::TestWithParam<Case> {};
@@ -176,6 +196,12 @@ TEST_P(InputStateCases, AnswersInOrder) {
         break;
       case Op::kDiscard:
         state.DiscardMouse();
+        break;
+      case Op::kFromHere:
+        state.MeasureFromHere();
+        break;
+      case Op::kFromNext:
+        state.MeasureFromNextPosition();
         break;
       case Op::kMotion: {
         const int dx = state.TakeMotionX();
