@@ -40,6 +40,16 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
         return parsed;
       }
       options.scale = *scale;
+    } else if (arg == "--level" || arg.starts_with("--level=")) {
+      if (arg == "--level") {
+        if (i + 1 == args.size()) {
+          parsed.error = "--level needs a value: a level file, a level code or a link to one";
+          return parsed;
+        }
+        options.level = std::string(args[++i]);
+      } else {
+        options.level = std::string(arg.substr(8));
+      }
     } else {
       parsed.error = "unknown option '" + std::string(arg) + "'";
       return parsed;
@@ -51,7 +61,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
 
 std::string Usage(std::string_view program) {
   const std::string p(program);
-  return "usage: " + p + " [--scale N | --scale auto]\n" + "       " + p +
+  return "usage: " + p + " [--scale N | --scale auto] [--level FILE|CODE|LINK]\n" + "       " + p +
          " --help | --version\n"
          "\n"
          "Steer the free end of every line at once with the mouse; each line moves it by its own\n"
@@ -70,6 +80,9 @@ std::string Usage(std::string_view program) {
          "  --scale N    a window N times 640 pixels square, each pixel of the game an N x N\n"
          "               block, N from 1 to 8; auto: the largest that fits 80 % of the screen's\n"
          "               height. The pointer moves the game by one pixel per N of its own.\n"
+         "  --level L    plays one level, then the closing word, and leaves the level reached\n"
+         "               as it was. L is a level file (.lvl), a level's code, or a link that\n"
+         "               ends in #level=CODE\n"
          "  --help       prints this and exits\n"
          "  --version    prints the version and exits\n";
 }

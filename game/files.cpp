@@ -23,11 +23,22 @@ std::int64_t Records(std::int32_t count) {
   return std::max<std::int32_t>(count, 0);
 }
 
-void ReportBroken(const std::string& name, std::int64_t need, std::int64_t have) {
+// Why a level's bytes are refused: to the caller's string when it asks, else to stderr naming the
+// level's file.
+void Refuse(const std::string& name, std::string* problem, std::int64_t need, std::int64_t have,
+            const std::string& detail) {
+  if (problem) {
+    *problem = detail;
+    return;
+  }
   std::fprintf(stderr,
                "skerrilan: level file %s is broken: its counts need %lld bytes, the file has "
                "%lld\n",
                name.c_str(), static_cast<long long>(need), static_cast<long long>(have));
+}
+
+std::string Plural(std::int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 // Little-endian signed values, read in order from a level's bytes.
@@ -70,11 +81,14 @@ void SaveProgress() {
   Store().SaveProgress(Level);
 }
 
-std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string& name) {
+std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string& name,
+                                       std::string* problem) {
   // A count is checked against the size before anything is sized by it.
   const auto size = static_cast<std::int64_t>(bytes.size());
   if (size < kHeaderBytes) {
-    ReportBroken(name, kHeaderBytes, size);
+    Refuse(name, problem, kHeaderBytes, size,
+           "it has " + Plural(size, "byte", "bytes") +
+               ", too short for the six counts (24 bytes) a level begins with");
     return std::nullopt;
   }
   Values values(bytes);
@@ -90,7 +104,11 @@ std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string
   const std::int64_t need =
       kHeaderBytes + kStartBytes * starts + kEndBytes * ends + kObstacleBytes * obstacles;
   if (size < need) {
-    ReportBroken(name, need, size);
+    Refuse(name, problem, need, size,
+           "its counts announce " + Plural(starts, "start", "starts") + ", " +
+               Plural(ends, "end", "ends") + " and " + Plural(obstacles, "obstacle", "obstacles") +
+               ", which need " + std::to_string(need) + " bytes, but it has " +
+               std::to_string(size));
     return std::nullopt;
   }
 

@@ -51,9 +51,11 @@ struct LevelRecords {
   std::int64_t Lasers = 0, Portals = 0, Switches = 0;
 };
 
-// The records a level's bytes announce, or nothing, with the message naming the level as `name`,
-// when the bytes are shorter than their counts need. Changes no state.
-std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string& name);
+// The records a level's bytes announce, or nothing when the bytes are shorter than their counts
+// need: then the reason goes to `problem` when given, else to stderr naming the level as `name`.
+// Changes no state.
+std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string& name,
+                                       std::string* problem = nullptr);
 // Makes the records the game's level, replacing the last one's arrays, lines and ends reached.
 // The first start places the pointer, and the input is sampled once, so the level's first frame
 // measures motion from there.

@@ -17,4 +17,9 @@ std::optional<std::string> MemoryStorage::ReadLevel(std::int32_t n) {
   return it->second;
 }
 
+std::optional<std::string> SingleLevelStorage::ReadLevel(std::int32_t n) {
+  if (n != 1) return std::nullopt;
+  return bytes_;
+}
+
 }  // namespace game

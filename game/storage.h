@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace game {
 
@@ -39,6 +40,23 @@ class MemoryStorage final : public Storage {
  private:
   std::map<std::int32_t, std::string> levels_;
   std::optional<std::int32_t> progress_;
+};
+
+// One level given whole (a shared level's code, a level file named on the command line): it is
+// level 1 and the only one, so the closing word follows it. The level reached is never read nor
+// written, so the player's own progress stays as it was.
+class SingleLevelStorage final : public Storage {
+ public:
+  SingleLevelStorage(std::string bytes, std::string name)
+      : bytes_(std::move(bytes)), name_(std::move(name)) {}
+  std::optional<std::string> ReadLevel(std::int32_t n) override;
+  std::string LevelName(std::int32_t) const override { return name_; }
+  std::int32_t LoadProgress() override { return 1; }
+  void SaveProgress(std::int32_t) override {}
+
+ private:
+  std::string bytes_;
+  std::string name_;
 };
 
 // The storage LoadLevel, LoadProgress and SaveProgress use, and through them the rules. Not

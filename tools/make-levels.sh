@@ -1,10 +1,27 @@
 #!/usr/bin/env bash
 # Rebuilds every level from its text source: res/lvl/N.lvl, its solution res/lvl/N.solution and
 # its picture docs/levels/N.png, then prints the table for docs/levels.md.
-# Usage: tools/make-levels.sh [BUILD_DIR]   (default build/levels; the tool is built there)
+# Usage: tools/make-levels.sh [BUILD_DIR]
+#   BUILD_DIR: a configured build tree to build the level tool in; without it, build/levels,
+#   which is configured here the first time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/levels}
+if [ $# -gt 0 ]; then
+  build=$1
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    echo "make-levels.sh: $build is not a configured build tree. Configure one first:" >&2
+    echo "  cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release" >&2
+    echo "or run tools/make-levels.sh without an argument to use build/levels." >&2
+    exit 2
+  fi
+else
+  build=build/levels
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    echo "make-levels.sh: configuring $build for the level tool" >&2
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKERRILAN_TESTS=OFF \
+      -DSKERRILAN_BENCHMARKS=OFF >/dev/null
+  fi
+fi
 cmake --build "$build" --target skerrilan-level >/dev/null
 tool=$build/tools/skerrilan-level
 mkdir -p docs/levels

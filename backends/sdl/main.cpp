@@ -4,7 +4,8 @@
 // the window with GL (else XWayland, with a notice), the mouse as the one pointer with SDL's
 // capture from a press to its release, Escape, R, the window's close request, focus loss,
 // --scale N and auto, the 16 ms grid on the performance counter (sleeps when no timer can be
-// made), files beside the executable.
+// made), files beside the executable, --level: one level from a file, a code or a link, with the
+// progress left alone.
 // Does not: touch, keyboard steering, a resizable picture (a window resized from outside keeps
 // the picture in its top-left corner), placing the pointer on Wayland (the lines start on their
 // starts and motion counts from where the pointer is).
@@ -19,11 +20,13 @@
 
 #include "app/frame_log.h"
 #include "app/frame_loop.h"
+#include "app/level_argument.h"
 #include "app/options.h"
 #include "app/startup.h"
 #include "backends/sdl/app_title.h"
 #include "backends/sdl/frame_timer.h"
 #include "backends/sdl/sdl_window.h"
+#include "game/storage.h"
 #include "platform/canvas.h"
 #include "platform/process.h"
 #include "platform/sleep_pacer.h"
@@ -38,8 +41,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const app::ParsedOptions parsed = app::ParseOptions(args);
   if (!parsed.options) {
-    std::fprintf(stderr, "skerrilan: %s\n%s", parsed.error.c_str(),
-                 app::Usage("skerrilan").c_str());
+    std::fprintf(stderr, "skerrilan: %s\nTry 'skerrilan --help' for more information.\n",
+                 parsed.error.c_str());
     return kExitUsage;
   }
   switch (parsed.options->action) {
@@ -51,6 +54,19 @@ int main(int argc, char** argv) {
       return 0;
     case app::Options::Action::kPlay:
       break;
+  }
+
+  // The level named on the command line is read and checked before the working directory moves
+  // to the game's folder, and before any window opens.
+  std::unique_ptr<game::Storage> one_level;
+  if (parsed.options->level) {
+    std::string problem;
+    one_level = app::LevelArgumentStorage(*parsed.options->level, &problem);
+    if (!one_level) {
+      std::fprintf(stderr, "skerrilan: --level: %s\n", problem.c_str());
+      return kExitUsage;
+    }
+    game::StorageSource = one_level.get();
   }
 
   std::string reason;

@@ -2,15 +2,17 @@
 // timer. The browser calls back; nothing here waits.
 //
 // A run is what one start of the desktop program is: it starts showing the stored level, plays
-// from the click that captures the pointer, and ends on Escape (the pointer's release), storing
-// the progress. A click then starts a new run from the stored level.
+// from the click that captures the pointer, the first tap or the first playing key, and ends on
+// Escape (or the pointer's release) or when the page is hidden or left, storing the progress. A
+// click, tap or key then starts a new run from the stored level.
 //
 // Supports: a mouse through the pointer lock (relative motion, the game's own arrow drawn over
-// the picture), Escape (the lock's release) and R, progress in localStorage, the levels and the
-// end image's decoded pixels from the preloaded file system, the 16 ms grid on the browser's timer.
+// the picture), a finger dragged as on a touchpad and taps, arrows, Space and Enter, Escape and R,
+// progress in localStorage, the levels and the end image's decoded pixels from the preloaded file
+// system, the 16 ms grid on the browser's timer.
 // A link "#level=CODE" plays that level alone, leaving the stored progress as it is.
-// Does not: touch, keyboard steering, the capture and re-entry jump of a desktop pointer (a locked
-// pointer never leaves the picture), --scale (the page fits the picture itself).
+// Does not: the capture and re-entry jump of a desktop pointer (a locked pointer never leaves the
+// picture), --scale (the page fits the picture itself).
 
 #include <emscripten/emscripten.h>
 #include <emscripten/eventloop.h>
@@ -71,6 +73,7 @@ WebGame* game_ = nullptr;
 
 void Show(State state) {
   game_->state = state;
+  game_->page->SetPlaying(state == State::kPlaying);
   static constexpr const char* kNames[] = {"ready", "playing", "stopped", "broken", "badlink"};
   web_main_state(kNames[static_cast<int>(state)]);
 }
@@ -86,7 +89,9 @@ void Begin() {
     return;
   }
   game_->loop = std::make_unique<app::GameLoop>(*game_->page, *game_->page, *game_->canvas);
-  // Nothing can move before the pointer is captured: this frame only shows the level.
+  // Nothing moves before the run starts: these frames only show the level, the second one as
+  // it looks in play (the first is drawn over the canvas as it came, black).
+  game_->loop->Step();
   game_->loop->Step();
   Show(State::kShowing);
 }
@@ -121,20 +126,35 @@ void Tick(void*) {
 
 bool OnCaptureClick() {
   if (game_->state == State::kStopped || game_->state == State::kBroken) Begin();
-  return game_->state == State::kShowing;
+  // A run started by a tap or a key takes the mouse in as well.
+  return game_->state == State::kShowing || game_->state == State::kPlaying;
 }
 
-void OnCaptured(bool captured) {
-  if (!captured || game_->state != State::kShowing) return;
+void Play() {
   Show(State::kPlaying);
   game_->ticks.Start(emscripten_get_now());
   Schedule();
 }
 
+void OnCaptured(bool captured) {
+  if (!captured || game_->state != State::kShowing) return;
+  Play();
+}
+
+// A tap or a key: the run starts without the pointer, which a click can still capture later.
+void OnStartRun() {
+  if (game_->state == State::kStopped || game_->state == State::kBroken) Begin();
+  if (game_->state == State::kShowing) Play();
+}
+
 void OnLeaving() {
-  // As closing the desktop window would: the level reached is stored. Nothing else is certain
-  // to run once the page is hidden.
-  if (game_->loop) game::SaveProgress();
+  // As closing the desktop window would: the run ends and the level reached is stored. Nothing
+  // else is certain to run once the page is hidden.
+  if (game_->state == State::kPlaying) {
+    End();
+  } else if (game_->loop) {
+    game::SaveProgress();
+  }
 }
 
 }  // namespace
@@ -167,7 +187,7 @@ int main() {
   static WebGame game;
   game_ = &game;
   game.page = std::make_unique<platform::WebPage>(
-      "#screen", platform::WebPage::Handlers{OnCaptureClick, OnCaptured, OnLeaving});
+      "#screen", platform::WebPage::Handlers{OnCaptureClick, OnCaptured, OnLeaving, OnStartRun});
   std::string problem;
   if (web::ReadSharedLink(&game.shared, &problem) == web::SharedLink::kBad) {
     Show(State::kBadLink);

@@ -12,6 +12,7 @@ const kTypes = {
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
   '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // Resolves to the server once it listens; port 0 takes a free one (server.address().port).
@@ -46,6 +47,10 @@ if (import.meta.url === pathToFileURL(process.argv[1]).href) {
   const [dir, port = '8640'] = process.argv.slice(2);
   if (!dir) {
     console.error('usage: node serve.mjs DIR [PORT]');
+    process.exit(2);
+  }
+  if (!/^[0-9]{1,5}$/.test(port) || Number(port) < 1 || Number(port) > 65535) {
+    console.error(`serve.mjs: the port must be a number from 1 to 65535, not "${port}"`);
     process.exit(2);
   }
   serve(dir, Number(port))

@@ -3,11 +3,8 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 
-#include "backends/web/virtual_pointer.h"
 #include "platform/canvas.h"
 
 namespace platform {
@@ -36,6 +33,27 @@ EM_JS(void, web_page_pointer, (double x, double y), {
   if (Module.onPointer) Module.onPointer(x, y);
 });
 
+// Fingers through Pointer Events, whose positions keep the fractions of a CSS pixel that
+// Emscripten's touch events drop. Taking the touch's default keeps the browser from scrolling,
+// zooming and making up mouse events for it (which would ask for a pointer lock).
+EM_JS(void, web_page_listen_touch, (const char* selector, void* page), {
+  var canvas = document.querySelector(UTF8ToString(selector));
+  var kinds = {pointerdown : 0, pointermove : 1, pointerup : 2, pointercancel : 3};
+  var handle = function(e) {
+    if (e.pointerType != 'touch') return;
+    e.preventDefault();
+    Module._skerrilan_page_touch(page, kinds[e.type], e.pointerId, e.clientX, e.clientY,
+                                 e.timeStamp);
+  };
+  for (var type in kinds) canvas.addEventListener(type, handle, {passive : false});
+  var prevent = function(e) {
+    e.preventDefault();
+  };
+  canvas.addEventListener('touchstart', prevent, {passive : false});
+  canvas.addEventListener('touchmove', prevent, {passive : false});
+  canvas.addEventListener('touchend', prevent, {passive : false});
+});
+
 }  // namespace
 
 struct WebPage::Events {
@@ -49,14 +67,17 @@ struct WebPage::Events {
             emscripten_request_pointerlock(page.selector_.c_str(), EM_TRUE);
           }
         } else if (e->button == 0) {
-          page.state_.LeftButton(true);
+          page.State().LeftButton(true);
         }
         return EM_TRUE;
       case EMSCRIPTEN_EVENT_MOUSEUP:
-        if (e->button == 0) page.state_.LeftButton(false);
+        if (e->button == 0) page.State().LeftButton(false);
         return EM_TRUE;
       case EMSCRIPTEN_EVENT_MOUSEMOVE:
-        if (page.captured_) page.MovedBy(e->movementX, e->movementY);
+        if (page.captured_) {
+          page.input_.MouseBy(e->movementX, e->movementY);
+          page.ShowPointer();
+        }
         return EM_FALSE;
     }
     return EM_FALSE;
@@ -64,9 +85,13 @@ struct WebPage::Events {
 
   static EM_BOOL Key(int, const EmscriptenKeyboardEvent* e, void* data) {
     auto& page = *static_cast<WebPage*>(data);
-    // The game's codes are ASCII with letters in upper case, as keyCode gives them.
-    if (!e->repeat) page.state_.KeyDown(static_cast<int>(e->keyCode));
-    return EM_FALSE;  // the browser's own keys (reload, zoom) keep working
+    // Modified keys are the browser's (reload, zoom, find); Shift is the arrows' own.
+    if (e->ctrlKey || e->altKey || e->metaKey) return EM_FALSE;
+    const bool plays =
+        page.input_.KeyDown(static_cast<int>(e->keyCode), e->shiftKey != 0, e->repeat != 0);
+    page.ShowPointer();
+    // The playing keys would scroll the page; the others keep the browser's meaning.
+    return plays ? EM_TRUE : EM_FALSE;
   }
 
   static EM_BOOL LockChange(int, const EmscriptenPointerlockChangeEvent* e, void* data) {
@@ -76,11 +101,11 @@ struct WebPage::Events {
     page.captured_ = captured;
     if (captured) {
       // Whatever was pressed before the capture is no input for the game.
-      page.state_.FocusChanged();
+      page.State().FocusChanged();
       page.MeasureScale();
     } else {
       // The browser releases the pointer on Escape and keeps that key to itself.
-      page.state_.KeyDown(kKeyEscape);
+      page.State().KeyDown(kKeyEscape);
     }
     if (page.handlers_.captured) page.handlers_.captured(captured);
     return EM_FALSE;
@@ -108,6 +133,9 @@ struct WebPage::Events {
 WebPage::WebPage(std::string selector, Handlers handlers)
     : selector_(std::move(selector)),
       handlers_(std::move(handlers)),
+      input_([this] {
+        if (handlers_.start_run) handlers_.start_run();
+      }),
       rgba_(std::size_t{Canvas::kWidth} * Canvas::kHeight * 4, 0xFF) {
   const char* canvas = selector_.c_str();
   const EMSCRIPTEN_RESULT results[] = {
@@ -128,6 +156,7 @@ WebPage::WebPage(std::string selector, Handlers handlers)
       std::fprintf(stderr, "skerrilan: cannot listen on the page (%s): error %d\n", canvas, r);
     }
   }
+  web_page_listen_touch(canvas, this);
   MeasureScale();
 }
 
@@ -137,33 +166,44 @@ WebPage::~WebPage() {
 
 void WebPage::MeasureScale() {
   double w = 0, h = 0;
-  if (emscripten_get_element_css_size(selector_.c_str(), &w, &h) == EMSCRIPTEN_RESULT_SUCCESS &&
-      w > 0) {
-    scale_ = Canvas::kWidth / w;
+  if (emscripten_get_element_css_size(selector_.c_str(), &w, &h) == EMSCRIPTEN_RESULT_SUCCESS) {
+    input_.SetShownWidth(w);
   }
 }
 
-void WebPage::MovedBy(long dx, long dy) {
-  const double gx = carry_x_ + dx * scale_, gy = carry_y_ + dy * scale_;
-  const double wx = std::floor(gx), wy = std::floor(gy);
-  carry_x_ = gx - wx;
-  carry_y_ = gy - wy;
-  const std::int64_t x = state_.PointerX(), y = state_.PointerY();
-  const std::int64_t to_x = VirtualPointerMove(x, static_cast<std::int64_t>(wx), Canvas::kWidth);
-  const std::int64_t to_y = VirtualPointerMove(y, static_cast<std::int64_t>(wy), Canvas::kHeight);
-  if (to_x == x && to_y == y) return;
-  state_.PointerBy(static_cast<int>(to_x - x), static_cast<int>(to_y - y));
+void WebPage::Touched(Touch kind, int id, double x, double y, double ms) {
+  switch (kind) {
+    case Touch::kStart:
+      // The picture may have been fitted anew since the last touch (a turn of the screen).
+      MeasureScale();
+      input_.TouchStart(id, x, y, ms);
+      break;
+    case Touch::kMove:
+      input_.TouchMove(id, x, y);
+      break;
+    case Touch::kEnd:
+      input_.TouchEnd(id, x, y, ms);
+      break;
+    case Touch::kCancel:
+      input_.TouchCancel(id);
+      break;
+  }
   ShowPointer();
 }
 
 void WebPage::MoveMouse(int x, int y) {
-  state_.WarpTo(x, y);
-  carry_x_ = carry_y_ = 0;
+  input_.WarpTo(x, y);
+  pointer_shown_ = false;
   ShowPointer();
 }
 
-void WebPage::ShowPointer() const {
-  web_page_pointer(static_cast<double>(state_.PointerX()), static_cast<double>(state_.PointerY()));
+void WebPage::ShowPointer() {
+  const std::int64_t x = input_.PointerX(), y = input_.PointerY();
+  if (pointer_shown_ && x == shown_x_ && y == shown_y_) return;
+  pointer_shown_ = true;
+  shown_x_ = x;
+  shown_y_ = y;
+  web_page_pointer(static_cast<double>(x), static_cast<double>(y));
 }
 
 void WebPage::Present(const Canvas& canvas, std::span<const Rect> changed) {
@@ -187,3 +227,9 @@ void WebPage::Present(const Canvas& canvas, std::span<const Rect> changed) {
 }
 
 }  // namespace platform
+
+extern "C" EMSCRIPTEN_KEEPALIVE void skerrilan_page_touch(void* page, int kind, int id, double x,
+                                                          double y, double ms) {
+  static_cast<platform::WebPage*>(page)->Touched(static_cast<platform::WebPage::Touch>(kind), id, x,
+                                                 y, ms);
+}

@@ -5,7 +5,8 @@
 // menu, Alt+F4), switching programs, --scale N and auto (the monitor's DPI, capped by its height),
 // per-monitor DPI awareness, the 16 ms grid on a high-resolution waitable timer (a plain one with
 // a 1 ms system timer resolution where that is missing), files beside the executable under any
-// folder name, the end image through WIC.
+// folder name, the end image through WIC, --level: one level from a file, a code or a link, with
+// the progress left alone.
 // Does not: touch or pen beyond what Windows turns into mouse messages, keyboard steering,
 // resizing, following a move to a monitor of another DPI (the window keeps its size).
 
@@ -24,11 +25,13 @@
 
 #include "app/frame_log.h"
 #include "app/frame_loop.h"
+#include "app/level_argument.h"
 #include "app/options.h"
 #include "app/startup.h"
 #include "backends/win32/frame_timer.h"
 #include "backends/win32/wide.h"
 #include "backends/win32/win32_window.h"
+#include "game/storage.h"
 #include "platform/canvas.h"
 #include "platform/process.h"
 #include "platform/sleep_pacer.h"
@@ -63,8 +66,8 @@ int main() {
   const std::vector<std::string_view> args(words.begin(), words.end());
   const app::ParsedOptions parsed = app::ParseOptions(args);
   if (!parsed.options) {
-    std::fprintf(stderr, "skerrilan: %s\n%s", parsed.error.c_str(),
-                 app::Usage("skerrilan").c_str());
+    std::fprintf(stderr, "skerrilan: %s\nTry 'skerrilan --help' for more information.\n",
+                 parsed.error.c_str());
     return kExitUsage;
   }
   switch (parsed.options->action) {
@@ -76,6 +79,19 @@ int main() {
       return 0;
     case app::Options::Action::kPlay:
       break;
+  }
+
+  // The level named on the command line is read and checked before the working directory moves
+  // to the game's folder, and before any window opens.
+  std::unique_ptr<game::Storage> one_level;
+  if (parsed.options->level) {
+    std::string problem;
+    one_level = app::LevelArgumentStorage(*parsed.options->level, &problem);
+    if (!one_level) {
+      std::fprintf(stderr, "skerrilan: --level: %s\n", problem.c_str());
+      return kExitUsage;
+    }
+    game::StorageSource = one_level.get();
   }
 
   std::string reason;

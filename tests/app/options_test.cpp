@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@ struct OptionCase {
   Action action;
   const char* error;  // a part of the message, when not ok
   int scale = 1;
+  std::optional<std::string> level = std::nullopt;
 };
 
 class ParseOptionsCases : public ::testing::TestWithParam<OptionCase> {};
@@ -28,6 +30,7 @@ TEST_P(ParseOptionsCases, GiveTheActionOrSayWhatIsWrong) {
   if (c.ok) {
     EXPECT_EQ(parsed.options->action, c.action);
     EXPECT_EQ(parsed.options->scale, c.scale);
+    EXPECT_EQ(parsed.options->level, c.level);
   } else {
     EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
   }
@@ -53,13 +56,30 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"ScaleNegative", {"--scale", "-2"}, false, Action::kPlay, "'-2'"},
         OptionCase{"ScaleWithoutValue", {"--scale"}, false, Action::kPlay, "needs a value"},
         OptionCase{"ScaleEmpty", {"--scale="}, false, Action::kPlay, "''"},
-        OptionCase{"UnknownAfterAGoodOne", {"--help", "--bogus"}, false, Action::kPlay, "--bogus"}),
+        OptionCase{"UnknownAfterAGoodOne", {"--help", "--bogus"}, false, Action::kPlay, "--bogus"},
+        OptionCase{"Level", {"--level", "17.lvl"}, true, Action::kPlay, "", 1, "17.lvl"},
+        OptionCase{"LevelWithEqualsAndScale",
+                   {"--level=AQAA", "--scale", "2"},
+                   true,
+                   Action::kPlay,
+                   "",
+                   2,
+                   "AQAA"},
+        // A link's '#' and '=' are the value's, not the option's.
+        OptionCase{"LevelLink",
+                   {"--level", "http://h/#level=AQ"},
+                   true,
+                   Action::kPlay,
+                   "",
+                   1,
+                   "http://h/#level=AQ"},
+        OptionCase{"LevelWithoutValue", {"--level"}, false, Action::kPlay, "needs a value"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Usage, NamesTheProgramTheOptionsAndTheControls) {
   const std::string usage = app::Usage("skerrilan");
-  for (const char* part :
-       {"usage: skerrilan", "--help", "--version", "Escape", "left click", "  R  ", "--scale"}) {
+  for (const char* part : {"usage: skerrilan", "--help", "--version", "Escape", "left click",
+                           "  R  ", "--scale", "--level"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "game/level_code.h"
 #include "harness.h"
 
 namespace e2e {
@@ -32,8 +33,8 @@ class GameTest : public ::testing::Test {
  protected:
   // Starts the game and waits for its first frames: the first one is drawn over black, every
   // later one over white, so a white corner means the level has loaded and play has begun.
-  std::unique_ptr<Game> Start(fs::path cwd = "/") {
-    auto game = std::make_unique<Game>(install_, cwd);
+  std::unique_ptr<Game> Start(fs::path cwd = "/", const std::vector<std::string>& args = {}) {
+    auto game = std::make_unique<Game>(install_, cwd, Where{}, args);
     EXPECT_TRUE(game->HasWindow()) << game->StderrText();
     if (game->HasWindow()) {
       EXPECT_TRUE(game->WaitForPixel(0, 0, kWhite));
@@ -210,6 +211,62 @@ TEST_F(GameTest, MissingEndImageIsReportedAndEndsStillShow) {
   game->MoveTo(300, 300);
   game->Click();
   EXPECT_TRUE(WaitGreenAround(*game, 300, 300));
+}
+
+// A level given on the command line, as a level maker tries one or a friend plays a shared one:
+// that level alone, then the closing word, and the level reached stays what it was.
+TEST_F(GameTest, LevelOnTheCommandLineIsPlayedAloneAndLeavesTheProgressAsItWas) {
+  install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
+  install_.WriteLevel(3, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
+  install_.WriteProgress(3);
+  const auto shared = Level({{100, 300, 1, 1}}, {{500, 300}}, {{280, 200, 40, 200}});
+  Install elsewhere;  // a relative file name is read from where the game was started
+  WriteInts(elsewhere.Dir() / "mine.lvl", shared);
+  const auto bytes = ReadBytes(elsewhere.Dir() / "mine.lvl");
+  const std::string code = game::EncodeLevelCode(std::string(bytes->begin(), bytes->end()));
+
+  {
+    auto game = Start(elsewhere.Dir(), {"--level", "mine.lvl"});
+    ASSERT_TRUE(game->HasWindow());
+    game->MoveTo(500, 300);
+    EXPECT_TRUE(game->WaitForPixel(200, 300, kRed)) << "the file's level, through its wall";
+    game->Key("Escape");
+    EXPECT_EQ(game->WaitExit(), 0);
+  }
+  auto game = Start("/", {"--level", "http://localhost:8640/#level=" + code});
+  ASSERT_TRUE(game->HasWindow());
+  game->MoveTo(250, 150);  // over the wall
+  ASSERT_TRUE(game->WaitForPixel(200, 200, kGrey));
+  game->Click();
+  ASSERT_NO_FATAL_FAILURE(FinishAndAdvance(*game, 500, 300));
+  ASSERT_TRUE(WaitClosingWord(*game)) << "no second level: the closing word";
+  game->Key("Escape");
+  EXPECT_EQ(game->WaitExit(), 0);
+  EXPECT_EQ(ReadProgress(install_.Dir()), 3);
+  EXPECT_FALSE(fs::exists(elsewhere.Dir() / "progress"));
+}
+
+TEST_F(GameTest, BadCommandLineEndsWithStatusTwoAndOpensNoWindow) {
+  install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
+  struct Case {
+    std::vector<std::string> args;
+    const char* said;
+  };
+  const Case cases[] = {
+      {{"--level", "missing.lvl"}, "skerrilan: --level: there is no level file 'missing.lvl'"},
+      {{"--level", "AQAAAA"},
+       "skerrilan: --level: 'AQAAAA' is neither a level file nor a level code"},
+      {{"--level", "http://localhost:8640/#level=Zg=="}, "without padding"},
+      {{"--fullscreen"}, "skerrilan: unknown option '--fullscreen'\nTry 'skerrilan --help'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    Game game(install_, "/", {}, c.args);
+    EXPECT_EQ(game.WaitExit(), 2);
+    EXPECT_FALSE(game.HasWindow());
+    EXPECT_NE(game.StderrText().find(c.said), std::string::npos) << game.StderrText();
+  }
+  EXPECT_FALSE(ReadProgress(install_.Dir()));
 }
 
 TEST_F(GameTest, WithoutADisplayItSaysSoAndEndsWithStatusOne) {

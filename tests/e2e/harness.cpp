@@ -148,7 +148,8 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
-Game::Game(const Install& install, fs::path cwd, Where where) {
+Game::Game(const Install& install, fs::path cwd, Where where,
+           const std::vector<std::string>& args) {
   input_display_ = where.input_display.empty() ? where.display : where.input_display;
   if (!where.display.empty()) where.env.push_back("DISPLAY=" + where.display);
   std::vector<std::string> env = EnvironmentWith(where.env);
@@ -159,8 +160,11 @@ Game::Game(const Install& install, fs::path cwd, Where where) {
                                    0644);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   const std::string binary = install.Binary().string();
-  char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
-  if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, Pointers(env).data()) != 0) {
+  std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), Pointers(env).data()) !=
+      0) {
     pid_ = -1;
   }
   posix_spawn_file_actions_destroy(&actions);

@@ -57,8 +57,9 @@ struct Where {
 class Game {
  public:
   // Starts the binary with cwd as its working directory (default: a directory that is not its
-  // own) and waits for its window.
-  explicit Game(const Install& install, std::filesystem::path cwd = "/", Where where = {});
+  // own) and the arguments given, and waits for its window, or for its end when it opens none.
+  explicit Game(const Install& install, std::filesystem::path cwd = "/", Where where = {},
+                const std::vector<std::string>& args = {});
   ~Game();
 
   bool HasWindow() const { return window_ != 0; }

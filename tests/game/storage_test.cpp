@@ -91,6 +91,29 @@ TEST_F(InMemory, ABrokenLevelIsReportedUnderItsFileNameAndChangesNothing) {
   EXPECT_FALSE(storage.Progress().has_value());
 }
 
+// A level passed on its own: played as level 1, then the closing word; the level reached that the
+// player's own storage holds is neither read nor written.
+TEST_F(InMemory, OneLevelGivenWholeEndsInTheClosingWordAndLeavesTheProgressAlone) {
+  game_test::WriteBytes("progress", LittleEndian({7}));
+  const auto before = Disk();
+  game::SingleLevelStorage single(LittleEndian({1, 1, 0, 0, 0, 0, 30, 40, 1, 1, 50, 40}),
+                                  "the shared level");
+  game::StorageSource = &single;
+
+  game::LoadProgress();
+  EXPECT_EQ(game::Level, 1);
+  ASSERT_EQ(game::LoadLevel(game::Level), game::kLevelLoaded);
+  Frame(20, 0, 1);  // onto the end
+  EXPECT_EQ(game::Starts.size(), 1u);
+  Frame(0, 0, 1);  // there is no second level
+  EXPECT_EQ(game::Finished, 1);
+  EXPECT_EQ(game::Level, 1);
+  game::SaveProgress();  // as the end of the run does
+  EXPECT_EQ(Disk(), before);
+  EXPECT_EQ(game_test::ReadBytes("progress"), LittleEndian({7}));
+  EXPECT_EQ(single.LevelName(1), "the shared level");
+}
+
 using Check = game_test::GameDir;
 
 TEST_F(Check, GivesTheRecordsAndChangesNoState) {
@@ -115,6 +138,16 @@ TEST_F(Check, GivesTheRecordsAndChangesNoState) {
   EXPECT_TRUE(game::Starts.empty());
   EXPECT_EQ(game::DoneLines, nullptr);
   EXPECT_TRUE(input.Calls().empty()) << "the pointer is placed only when the level is installed";
+}
+
+TEST_F(Check, GivesTheReasonToTheCallerWhoAsksInsteadOfPrintingIt) {
+  std::string problem;
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(game::CheckLevel(LittleEndian({0, 3, 0, 0, 0, 0, 1, 1}), "x.lvl", &problem));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(problem,
+            "its counts announce 0 starts, 3 ends and 0 obstacles, which need 48 bytes, but it "
+            "has 32");
 }
 
 TEST_F(Check, RefusesShortBytesWithTheMessageAndLeavesTheFlagToTheLoader) {

@@ -73,7 +73,12 @@ TEST(ShippedLevels, EachFileIsWhatItsSourceCompilesTo) {
     ASSERT_TRUE(level) << e.Message;
     const std::string shipped = ReadText(kLevelDir / (std::to_string(n) + ".lvl"));
     const auto compiled = levels::EncodeLevel(*level);
-    EXPECT_EQ(std::string(compiled.begin(), compiled.end()), shipped);
+    const std::string lvl = "res/lvl/" + std::to_string(n) + ".lvl";
+    const std::string txt = "res/lvl/" + std::to_string(n) + ".txt";
+    EXPECT_TRUE(std::string(compiled.begin(), compiled.end()) == shipped)
+        << lvl << " is not what " << txt << " compiles to: recompile it with\n"
+        << "  build/<dir>/tools/skerrilan-level compile " << txt << " -o " << lvl << "\n"
+        << "or run tools/make-levels.sh, which also solves and draws every level again.";
   }
 }
 

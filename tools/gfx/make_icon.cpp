@@ -1,10 +1,12 @@
-// Draws the desktop icon: a level in miniature, drawn by the game's own canvas at five times the
-// size and averaged down, so its lines have soft edges at 128 x 128. Two lines come from the
-// left, one bends round a wall, both end on a finished (green) end marker.
+// Draws the desktop icon: a level in miniature, drawn by the game's own canvas and averaged down
+// from five samples a pixel each way, so its lines have soft edges at 128 x 128 (or the size
+// asked, as the page's icons are). Two lines come from the left, one bends round a wall, both
+// end on a finished (green) end marker.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,8 +17,9 @@
 
 namespace {
 
+// The icon's own size, in which the tile is drawn, and the samples a pixel each way.
 constexpr int kSize = 128;
-constexpr int kScale = platform::Canvas::kWidth / kSize;
+constexpr int kSamples = 5;
 
 platform::Image Disc(int radius, std::uint32_t argb) {
   platform::Image disc;
@@ -40,9 +43,20 @@ bool InTile(double x, double y) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || std::string(argv[1]) == "--help") {
-    std::fprintf(argc == 2 ? stdout : stderr, "usage: %s OUT.png\n", argv[0]);
+  if (argc < 2 || argc > 3 || std::string(argv[1]) == "--help") {
+    std::fprintf(argc == 2 ? stdout : stderr, "usage: %s OUT.png [SIZE]\n", argv[0]);
     return argc == 2 ? 0 : 2;
+  }
+  int size = kSize;
+  if (argc == 3) {
+    char* end = nullptr;
+    const long asked = std::strtol(argv[2], &end, 10);
+    if (*argv[2] == '\0' || *end != '\0' || asked < 16 || asked > 1024) {
+      std::fprintf(stderr, "%s: SIZE must be a number of pixels from 16 to 1024, not \"%s\"\n",
+                   argv[0], argv[2]);
+      return 2;
+    }
+    size = static_cast<int>(asked);
   }
   platform::Canvas canvas;
   canvas.SetClearColor(255, 255, 255);
@@ -67,25 +81,28 @@ int main(int argc, char** argv) {
     canvas.SetColor(0, 200, 0);
     canvas.DrawImage(dot, x, y);
   }
-  std::vector<std::uint32_t> pixels(kSize * kSize, 0);
-  for (int y = 0; y < kSize; ++y) {
-    for (int x = 0; x < kSize; ++x) {
+  // A sample at (u, v) of the icon's pixels is the canvas's pixel there, times 640 / size.
+  const double to_tile = double(kSize) / size, to_canvas = double(platform::Canvas::kWidth) / size;
+  std::vector<std::uint32_t> pixels(std::size_t(size) * size, 0);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
       int r = 0, g = 0, b = 0, covered = 0;
-      for (int sy = 0; sy < kScale; ++sy) {
-        for (int sx = 0; sx < kScale; ++sx) {
-          if (!InTile(x + (sx + 0.5) / kScale, y + (sy + 0.5) / kScale)) continue;
-          const std::uint32_t p = canvas.Pixel(x * kScale + sx, y * kScale + sy);
+      for (int sy = 0; sy < kSamples; ++sy) {
+        for (int sx = 0; sx < kSamples; ++sx) {
+          const double u = x + (sx + 0.5) / kSamples, v = y + (sy + 0.5) / kSamples;
+          if (!InTile(u * to_tile, v * to_tile)) continue;
+          const std::uint32_t p = canvas.Pixel(int(u * to_canvas), int(v * to_canvas));
           r += p >> 16 & 0xFF, g += p >> 8 & 0xFF, b += p & 0xFF, ++covered;
         }
       }
       if (covered == 0) continue;
       auto avg = [&](int sum) { return std::uint32_t((sum + covered / 2) / covered); };
-      const std::uint32_t a = std::uint32_t(std::lround(255.0 * covered / (kScale * kScale)));
-      pixels[y * kSize + x] = a << 24 | avg(r) << 16 | avg(g) << 8 | avg(b);
+      const std::uint32_t a = std::uint32_t(std::lround(255.0 * covered / (kSamples * kSamples)));
+      pixels[std::size_t(y) * size + x] = a << 24 | avg(r) << 16 | avg(g) << 8 | avg(b);
     }
   }
   std::string error;
-  if (!tools::WritePngRgba(argv[1], kSize, kSize, pixels, &error)) {
+  if (!tools::WritePngRgba(argv[1], size, size, pixels, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }

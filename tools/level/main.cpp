@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/level_code.h"
 #include "tools/level/level_data.h"
 #include "tools/level/render.h"
 #include "tools/solver/script.h"
@@ -36,6 +37,8 @@ Commands:
                                  input script; also reports any single-commit solution.
                                  With --fair no segment may cross an obstacle between the
                                  game's samples, as steep and vertical moves can in the game
+  code IN                        print the level's code, which a link to the game carries
+                                 after "#level=" and "skerrilan --level" takes
   --help                         show this text
 
 IN may be a level file or, when its name ends in .txt, a text source.
@@ -226,6 +229,18 @@ int Solve(const Args& args) {
   return kOk;
 }
 
+int Code(const Args& args) {
+  if (args.Positional.size() != 1) return Usage("code takes one input file");
+  std::string error;
+  auto level = LoadAny(args.Positional[0], &error);
+  if (!level) return Fail(error);
+  const std::vector<std::uint8_t> bytes = levels::EncodeLevel(*level);
+  const std::string code = game::EncodeLevelCode(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  std::printf("%s\n", code.c_str());
+  return kOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -263,6 +278,10 @@ int main(int argc, char** argv) {
       return Usage(problem);
     }
     return Solve(args);
+  }
+  if (cmd == "code") {
+    if (!ParseArgs(argc, argv, {}, &args, &problem)) return Usage(problem);
+    return Code(args);
   }
   return Usage("unknown command '" + std::string(cmd) + "'");
 }

@@ -3,9 +3,14 @@
 
 import { after, before, beforeEach, afterEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFile, spawn } from 'node:child_process';
+import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
 import {
-  GamePage, colorAt, desktopFrame, difference, launch, levelText, solutionSteps, startServer,
-  storeProgress,
+  GamePage, colorAt, desktopFrame, difference, kPhone, kTabletLandscape, kTabletPortrait, launch,
+  kSite, kSource, levelText, solutionSteps, startServer, storeProgress,
 } from './harness.mjs';
 
 const kDarkGrey = 0x404040, kRed = 0xff0000, kGreen = 0x00ff00;
@@ -16,6 +21,8 @@ const kToEnd1 = [320, 0];
 const kFinish1 = [kToEnd1, [0, 0, 1], [0, 0, 1]];
 // A run's first frame is drawn over the canvas as it came, black; the frames after it on white.
 const kStill = [[], []];
+// Before a run the page shows the desktop's second frame: the level as it looks in play.
+const kBeforePlay = kStill;
 
 let server, url, chromium;
 before(async () => {
@@ -37,14 +44,15 @@ async function assertShowsDesktopFrame(game, steps, level = null) {
 }
 
 describe('playing', () => {
-  test('the page loads and shows level 1, with a hint to click', async () => {
+  test('the page loads and shows level 1 on white, with a hint to click', async () => {
     const game = await GamePage.open(browser.context, url);
     assert.equal(await game.state(), 'ready');
     assert.match(await game.page.locator('#hint').textContent(), /Click/);
     assert.equal(await game.captured(), null);
     const box = await game.page.locator('#screen').boundingBox();
     assert.deepEqual([box.width, box.height], [640, 640], 'shown at 640 x 640 CSS pixels');
-    await assertShowsDesktopFrame(game, []);
+    await assertShowsDesktopFrame(game, kBeforePlay);
+    assert.equal(colorAt(await game.pixels(), 5, 5), 0xffffff, 'the white frame, not the black');
     assert.deepEqual(game.console.filter((l) => /error|warning/i.test(l)), []);
   });
 
@@ -96,7 +104,7 @@ describe('playing', () => {
     await game.reload();
     assert.equal(await game.state(), 'ready');
     assert.equal(await game.stored(), levelText(2));
-    await assertShowsDesktopFrame(game, [], 2);
+    await assertShowsDesktopFrame(game, kBeforePlay, 2);
     await game.capture();
     await assertShowsDesktopFrame(game, kStill, 2);
   });
@@ -183,7 +191,7 @@ describe('stored progress and level files', () => {
       await storeProgress(browser.context, url, c.stored);
       const game = await GamePage.open(browser.context, url);
       // The desktop's picture from the same stored bytes, or from no progress file at all.
-      await assertShowsDesktopFrame(game, [], c.level);
+      await assertShowsDesktopFrame(game, kBeforePlay, c.level);
       const warnings = game.console.filter((l) => l.startsWith('skerrilan:'));
       if (c.warning) {
         assert.equal(warnings.length, 1, warnings.join('\n'));
@@ -208,5 +216,266 @@ describe('stored progress and level files', () => {
     assert.ok(game.console.some((l) => /cannot store progress skerrilan.progress: QuotaExceededError: the quota has been exceeded; level 2 is not stored/.test(l)),
               game.console.join('\n'));
     await assertShowsDesktopFrame(game, kFinish1);
+  });
+});
+
+// Hides the page as switching to another tab or app would.
+async function hide(game) {
+  await game.page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+}
+
+describe('touch', () => {
+  const screens = [
+    { name: 'a phone', options: kPhone },
+    { name: 'a tablet upright', options: kTabletPortrait },
+    { name: 'a tablet on its side', options: kTabletLandscape },
+  ];
+  for (const screen of screens) {
+    test(`${screen.name}: the picture fills the screen; taps and drags play levels 1 and 2`,
+         async () => {
+      const context = await chromium.newContext(screen.options);
+      try {
+        const game = await GamePage.open(context, url);
+        const { width: vw, height: vh } = screen.options.viewport;
+        const box = await game.shown();
+        assert.equal(box.width, box.height, 'square');
+        assert.ok(box.width === vw || box.width >= vh - 100, `as large as fits: ${box.width}`);
+        assert.ok(Math.abs(box.x * 2 + box.width - vw) <= 1, 'centred');
+        assert.ok(box.y >= 0 && box.y + box.height <= vh, 'on the screen');
+        assert.match(await game.page.locator('#hint').textContent(), /Tap/);
+        assert.doesNotMatch(await game.page.locator('#hint').textContent(), /Click|Esc/);
+
+        // The first tap starts the run and is no press; no pointer lock is asked for.
+        await game.tap();
+        assert.equal(await game.state(), 'playing');
+        assert.equal(await game.captured(), null);
+        assert.match(await game.page.locator('#hint').textContent(), /Drag/);
+        await assertShowsDesktopFrame(game, kStill);
+
+        // A drag that ends on the end commits nothing; the tap after it does.
+        const played = await game.touchPlay([kToEnd1]);
+        await assertShowsDesktopFrame(game, played);
+        played.push(...await game.touchPlay([[0, 0, 1], [0, 0, 1]]));
+        assert.equal(await game.stored(), levelText(2));
+        played.push(...await game.touchPlay(await solutionSteps(2)));
+        assert.equal(await game.stored(), levelText(3), 'level 2 finished by drags and taps');
+        await assertShowsDesktopFrame(game, played);
+        assert.deepEqual(game.console.filter((l) => /error|warning/i.test(l)), []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  test('turning the screen fits the picture anew, and drags follow the new size', async () => {
+    const context = await chromium.newContext(kPhone);
+    try {
+      const game = await GamePage.open(context, url);
+      await game.tap();
+      await game.page.setViewportSize({ width: 844, height: 390 });
+      await game.page.waitForTimeout(100);
+      const box = await game.shown();
+      assert.equal(box.width, box.height);
+      assert.ok(box.height <= 390 && box.height >= 300, `fits the low screen: ${box.height}`);
+      const played = await game.touchPlay(await solutionSteps(1));
+      assert.equal(await game.stored(), levelText(2));
+      // The pointer is drawn where the game has it, at the new size.
+      const played2 = await game.touchPlay([[100, 0]]);
+      const pointer = await game.page.locator('#pointer').boundingBox();
+      const x = 120 + played2[0][0];
+      assert.ok(Math.abs(pointer.x - box.x - (x * box.width) / 640) < 1, 'the pointer follows');
+      await assertShowsDesktopFrame(game, [...played, ...played2]);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('hiding the page ends the run and stores the level; a tap plays on', async () => {
+    const context = await chromium.newContext(kPhone);
+    try {
+      await storeProgress(context, url, levelText(2));
+      const game = await GamePage.open(context, url);
+      await game.tap();
+      await game.touchPlay([[100, 0]]);
+      await game.page.evaluate((name) => localStorage.removeItem(name), 'skerrilan.progress');
+      await hide(game);
+      assert.equal(await game.state(), 'stopped');
+      assert.equal(await game.stored(), levelText(2));
+      assert.match(await game.page.locator('#hint').textContent(), /Tap the picture to play on/);
+      await game.tap();
+      assert.equal(await game.state(), 'playing');
+      await assertShowsDesktopFrame(game, kStill, 2);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('keyboard', () => {
+  test('levels 1 to 3 play by keys alone; the first key starts the run and acts', async () => {
+    const game = await GamePage.open(browser.context, url);
+    const steps = [];
+    for (let level = 1; level <= 3; ++level) {
+      const solution = await solutionSteps(level);
+      await game.keyPlay(solution);
+      steps.push(...solution);
+      assert.equal(await game.stored(), levelText(level + 1), `after ${level}`);
+    }
+    assert.equal(await game.captured(), null, 'the mouse was never captured');
+    assert.match(await game.page.locator('#hint').textContent(), /Arrows steer/);
+    await assertShowsDesktopFrame(game, steps);
+  });
+
+  test('a held arrow repeats; a held Space is one press; Escape stops and stores', async () => {
+    const game = await GamePage.open(browser.context, url);
+    const kb = game.page.keyboard;
+    await kb.down('ArrowRight');  // starts the run and moves one pixel
+    for (let i = 0; i < 9; ++i) await kb.down('ArrowRight');  // the browser's repeats
+    await kb.up('ArrowRight');
+    await game.keyPlay([[310, 0]]);
+    await kb.down(' ');
+    await kb.down(' ');
+    await kb.down(' ');
+    await kb.up(' ');
+    await game.settle();
+    // One press: the end is reached and level 1 still on show; a second would have advanced.
+    await assertShowsDesktopFrame(game, [kToEnd1, [0, 0, 1]]);
+    assert.equal(await game.stored(), null);
+    await game.escape();
+    assert.equal(await game.state(), 'stopped');
+    assert.equal(await game.stored(), levelText(1));
+  });
+
+  test('mouse, keys and touch mix in one run', async () => {
+    // A touch screen with a mouse, just wide enough for the picture at 640 CSS pixels.
+    const context = await chromium.newContext({ hasTouch: true, viewport: { width: 640, height: 900 } });
+    try {
+      const game = await GamePage.open(context, url);
+      assert.equal((await game.shown()).width, 640);
+      await game.keyPlay([[100, 0]]);
+      assert.equal(await game.state(), 'playing');
+      await game.touchPlay([[120, 0]]);
+      // The click takes the mouse in and is no press. (While the pointer is locked Chromium
+      // gives the page no touches.)
+      await game.capture();
+      assert.equal(await game.captured(), 'screen');
+      await game.move(100, 0);
+      await game.keyPlay([[0, 0, 1]]);
+      await assertShowsDesktopFrame(game, [[320, 0], [0, 0, 1]]);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('offline', () => {
+  // The page's caches once there is one, of the given name when one is given.
+  async function cacheNames(game, name = null) {
+    await game.page.evaluate(() => navigator.serviceWorker.ready);
+    const deadline = Date.now() + 10000;
+    for (;;) {
+      const names = await game.page.evaluate(() => caches.keys());
+      if (names.length === 1 && (name === null || names[0] === name)) return names;
+      if (Date.now() > deadline) throw new Error(`the caches stay ${names.join(', ')}`);
+      await game.page.waitForTimeout(50);
+    }
+  }
+
+  test('loaded once, the page reloads and plays level 1 with the server gone', async () => {
+    const own = await startServer();
+    const context = await chromium.newContext();
+    try {
+      const game = await GamePage.open(context, own.url);
+      await cacheNames(game);
+      own.server.closeAllConnections();
+      await new Promise((done) => own.server.close(done));
+      await context.setOffline(true);
+      await game.reload();
+      assert.equal(await game.state(), 'ready');
+      await game.capture();
+      await game.play(kFinish1);
+      assert.equal(await game.stored(), levelText(2));
+      await assertShowsDesktopFrame(game, kFinish1);
+      const manifest = await game.page.evaluate(async () =>
+        (await fetch(document.querySelector('link[rel=manifest]').href)).json());
+      assert.equal(manifest.name, 'Skerrilan');
+      assert.equal(manifest.display, 'standalone');
+      assert.deepEqual(manifest.icons.map((i) => i.sizes), ['192x192', '512x512']);
+    } finally {
+      await context.close();
+      own.server.close();
+    }
+  });
+
+  test('a new build gets a cache of its own and the old one is deleted', async () => {
+    const dir = await mkdtemp(join(tmpdir(), 'skerrilan-site-'));
+    const own = await startServer(dir);
+    const context = await chromium.newContext();
+    const version = async () => (await readFile(join(dir, 'sw.js'), 'utf8')).match(/'(skerrilan-\w+)'/)[1];
+    const rebuild = () => promisify(execFile)('cmake', [
+      `-DSITE=${dir}`, `-DSW_IN=${join(kSource, 'backends/web/sw.js.in')}`,
+      '-P', join(kSource, 'backends/web/site_version.cmake')]);
+    try {
+      await cp(kSite, dir, { recursive: true });
+      await rebuild();
+      const first = await version();
+      const game = await GamePage.open(context, own.url);
+      assert.deepEqual(await cacheNames(game), [first]);
+
+      // The same files are the same build; a changed page is a new one.
+      await rebuild();
+      assert.equal(await version(), first);
+      const html = await readFile(join(dir, 'index.html'), 'utf8');
+      await writeFile(join(dir, 'index.html'), html.replace('<title>Skerrilan</title>', '<title>Skerrilan, rebuilt</title>'));
+      await rebuild();
+      const second = await version();
+      assert.notEqual(second, first);
+      await game.reload();
+      await cacheNames(game, second);
+      await game.reload();
+      assert.equal(await game.page.title(), 'Skerrilan, rebuilt', 'the new page is served');
+    } finally {
+      await context.close();
+      own.server.close();
+      await rm(dir, { recursive: true, force: true });
+    }
+  });
+});
+
+describe('./play.sh --web', () => {
+  const play = join(kSource, 'play.sh');
+  const kBadPorts = ['abc', '0', '65536', '99999999', '1.5', '80a', ''];
+  test('refuses a port that is not a number from 1 to 65535, in one line, before building', async () => {
+    for (const port of kBadPorts) {
+      const error = await promisify(execFile)(play, ['--web', port]).then(() => null, (e) => e);
+      assert.ok(error, `"${port}" is refused`);
+      assert.equal(error.code, 2);
+      assert.equal(error.stderr, `play.sh: --web takes a port number from 1 to 65535, not "${port}"\n`);
+    }
+  });
+
+  test('says which options it does not use, and serves the page on the port', async () => {
+    const child = spawn(play, ['--web', '8702', '--scale', '2'], { detached: true });
+    let out = '', err = '';
+    child.stdout.on('data', (d) => (out += d));
+    child.stderr.on('data', (d) => (err += d));
+    try {
+      const deadline = Date.now() + 300000;
+      while (!out.includes('http://localhost:8702/')) {
+        if (child.exitCode !== null || Date.now() > deadline) throw new Error(`play.sh: ${out}${err}`);
+        await new Promise((r) => setTimeout(r, 200));
+      }
+      assert.match(err, /^play\.sh: the browser game takes no options but the port; ignoring: --scale 2$/m);
+      const page = await fetch('http://127.0.0.1:8702/');
+      assert.equal(page.status, 200);
+      assert.match(await page.text(), /<title>Skerrilan<\/title>/);
+      assert.equal((await fetch('http://127.0.0.1:8702/sw.js')).status, 200);
+    } finally {
+      process.kill(-child.pid, 'SIGTERM');
+    }
   });
 });

@@ -41,10 +41,18 @@ export async function launch() {
   const browser = await chromium.launch({ executablePath: kChromium, headless: true, args: kArgs });
   return {
     browser,
-    newContext: () => browser.newContext({ viewport: kViewport }),
+    newContext: (options = {}) => browser.newContext({ viewport: kViewport, ...options }),
     close: () => browser.close(),
   };
 }
+
+// Touch screens as phones and tablets report them: no mouse, no hover.
+export const kPhone = { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true };
+export const kTabletPortrait = { viewport: { width: 768, height: 1024 }, isMobile: true, hasTouch: true };
+export const kTabletLandscape = { viewport: { width: 1024, height: 768 }, isMobile: true, hasTouch: true };
+
+// The page's tap: shorter travel and time than these is a press (page_input.h).
+const kTapTravel = 6, kTapMs = 300;
 
 export const kProgressName = 'skerrilan.progress';
 
@@ -154,6 +162,101 @@ export class GamePage {
       if (!dx && !dy && !presses) await this.settle(1);
       if (dx || dy) await this.move(dx, dy);
       for (let i = 0; i < presses; ++i) await this.click();
+    }
+  }
+
+  // A finger through the DevTools protocol, which Playwright's touchscreen lacks.
+  async touch(type, x, y) {
+    if (!this.cdp) this.cdp = await this.page.context().newCDPSession(this.page);
+    await this.cdp.send('Input.dispatchTouchEvent', {
+      type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1 }],
+    });
+  }
+
+  async shown() {
+    return this.page.locator('#screen').boundingBox();
+  }
+
+  async tap() {
+    const box = await this.shown();
+    const x = box.x + box.width / 2, y = box.y + box.height / 2;
+    await this.touch('touchStart', x, y);
+    await this.touch('touchEnd', x, y);
+    await this.settle();
+  }
+
+  // One finger dragged by (dx, dy) CSS pixels over a few moves, from where the whole drag stays
+  // on the picture; a drag shorter than a tap's travel is held long enough not to be one.
+  async drag(dx, dy, moves = 4) {
+    const box = await this.shown();
+    const from = (d, start, size) => start + (d >= 0 ? 10 : size - 10);
+    const x = Math.round(from(dx, box.x, box.width)), y = Math.round(from(dy, box.y, box.height));
+    await this.touch('touchStart', x, y);
+    for (let i = 1; i <= moves; ++i) {
+      await this.touch('touchMove', x + (dx * i) / moves, y + (dy * i) / moves);
+    }
+    if (Math.hypot(dx, dy) < kTapTravel + 1) await this.page.waitForTimeout(kTapMs + 50);
+    await this.touch('touchEnd', x + dx, y + dy);
+    await this.settle();
+  }
+
+  // Plays frames of [dx, dy, presses] in game pixels by drags and taps from where the game placed
+  // the pointer, and gives the steps in game pixels that the page was given: the finger moves in
+  // whole CSS pixels, so where the picture is scaled the game's pointer goes to the nearest
+  // position a finger reaches.
+  async touchPlay(steps) {
+    const width = (await this.shown()).width;
+    const kGame = 640;
+    const at = { gx: 0, gy: 0, cx: 0, cy: 0 };
+    const played = [];
+    for (const [dx = 0, dy = 0, presses = 0] of steps) {
+      if (dx || dy) {
+        at.gx += dx;
+        at.gy += dy;
+        const cx = Math.round((at.gx * width) / kGame), cy = Math.round((at.gy * width) / kGame);
+        // Long drags go in pieces that fit on the picture.
+        const pieces = Math.ceil(Math.max(Math.abs(cx - at.cx), Math.abs(cy - at.cy)) / (width - 30));
+        let px = at.cx, py = at.cy;
+        for (let i = 1; i <= pieces; ++i) {
+          const nx = at.cx + Math.round(((cx - at.cx) * i) / pieces);
+          const ny = at.cy + Math.round(((cy - at.cy) * i) / pieces);
+          await this.drag(nx - px, ny - py);
+          [px, py] = [nx, ny];
+        }
+        const game = (c) => Math.floor((c * kGame) / width);
+        played.push([game(cx) - game(at.cx), game(cy) - game(at.cy)]);
+        at.cx = cx;
+        at.cy = cy;
+      }
+      for (let i = 0; i < presses; ++i) {
+        await this.tap();
+        played.push([0, 0, 1]);
+      }
+      if (!dx && !dy && !presses) {
+        await this.settle(1);
+        played.push([]);
+      }
+    }
+    return played;
+  }
+
+  // Plays frames of [dx, dy, presses] from the keyboard: Shift and an arrow for each ten pixels,
+  // an arrow for each one left, Space for a press.
+  async keyPlay(steps) {
+    const kb = this.page.keyboard;
+    for (const [dx = 0, dy = 0, presses = 0] of steps) {
+      for (const [d, minus, plus] of [[dx, 'ArrowLeft', 'ArrowRight'], [dy, 'ArrowUp', 'ArrowDown']]) {
+        const key = d < 0 ? minus : plus;
+        const n = Math.abs(d);
+        for (let i = 0; i < Math.floor(n / 10); ++i) await kb.press(`Shift+${key}`);
+        for (let i = 0; i < n % 10; ++i) await kb.press(key);
+      }
+      if (dx || dy) await this.settle();
+      for (let i = 0; i < presses; ++i) {
+        await kb.press('Space');
+        await this.settle();
+      }
+      if (!dx && !dy && !presses) await this.settle(1);
     }
   }
 

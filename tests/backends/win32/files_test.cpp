@@ -123,7 +123,9 @@ TEST_F(Win32Files, WhatIsNotAWritableFileIsRefusedAndLeftAlone) {
         fs::is_regular_file(platform::Widen(path)) ? Bytes(platform::Widen(path)) : "";
     const std::string reason = Save(path, 1);
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
-    if (!before.empty()) EXPECT_EQ(Bytes(platform::Widen(path)), before);
+    if (!before.empty()) {
+      EXPECT_EQ(Bytes(platform::Widen(path)), before);
+    }
     if (std::string(c.name) != "read-only file") {
       EXPECT_EQ(ReadStream::Open(path), nullptr) << "opened for reading";
     }

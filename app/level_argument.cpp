@@ -1,0 +1,67 @@
+#include "app/level_argument.h"
+
+#include "game/files.h"
+#include "game/level_code.h"
+#include "game/storage.h"
+#include "platform/file_stream.h"
+
+namespace app {
+
+namespace {
+
+// A code can be thousands of characters long; a message shows its beginning.
+std::string Shown(std::string_view arg) {
+  constexpr std::size_t kMost = 40;
+  std::string shown = "'";
+  shown += arg.substr(0, kMost);
+  if (arg.size() <= kMost) return shown + "'";
+  return shown + "...' (" + std::to_string(arg.size()) + " characters)";
+}
+
+bool LooksLikePath(std::string_view arg) {
+  return arg.find_first_of("/\\.") != std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadLevelArgument(std::string_view arg, std::string* problem) {
+  std::string reason;
+  if (arg.find('#') != std::string_view::npos) {
+    std::optional<std::string> bytes = game::DecodeLevelCode(arg, &reason);
+    if (!bytes) *problem = std::string("the link ") + Shown(arg) + " carries no level: " + reason;
+    return bytes;
+  }
+  if (auto stream = platform::ReadStream::Open(arg)) {
+    if (arg.ends_with(".txt")) {
+      *problem = Shown(arg) +
+                 " is a level's text source; the game plays the file it compiles to: "
+                 "skerrilan-level compile " +
+                 std::string(arg) + " -o LEVEL.lvl";
+      return std::nullopt;
+    }
+    std::string bytes = stream->ReadAll();
+    if (stream->Failed() || !game::CheckLevel(bytes, std::string(arg), &reason)) {
+      *problem = std::string("level file ") + Shown(arg) +
+                 " is broken: " + (reason.empty() ? "it cannot be read" : reason);
+      return std::nullopt;
+    }
+    return bytes;
+  }
+  // A name with a dot or a slash is meant as a file: what it holds as a code would only confuse.
+  if (LooksLikePath(arg)) {
+    *problem = std::string("there is no level file ") + Shown(arg) +
+               " (or it cannot be opened, or it is not a file)";
+    return std::nullopt;
+  }
+  std::optional<std::string> bytes = game::DecodeLevelCode(arg, &reason);
+  if (!bytes) *problem = Shown(arg) + " is neither a level file nor a level code: " + reason;
+  return bytes;
+}
+
+std::unique_ptr<game::Storage> LevelArgumentStorage(std::string_view arg, std::string* problem) {
+  std::optional<std::string> bytes = ReadLevelArgument(arg, problem);
+  if (!bytes) return nullptr;
+  return std::make_unique<game::SingleLevelStorage>(std::move(*bytes), std::string(arg));
+}
+
+}  // namespace app

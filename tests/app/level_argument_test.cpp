@@ -1,0 +1,111 @@
+// What --level accepts: a level file, a level's code or a link carrying one, each checked as the
+// game checks its levels; anything else is refused with the reason, before any window opens.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/level_argument.h"
+#include "game/level_code.h"
+#include "game/storage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string LittleEndian(const std::vector<std::int32_t>& values) {
+  std::string bytes;
+  for (std::int32_t v : values) {
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(u >> shift));
+  }
+  return bytes;
+}
+
+const std::string kLevel = LittleEndian({1, 1, 0, 0, 0, 0, 100, 100, 1, 1, 200, 200});
+const std::string kCode = game::EncodeLevelCode(kLevel);
+
+struct ArgumentCase {
+  const char* name;
+  std::string arg;
+  bool ok;
+  const char* problem;  // a part of the reason, when refused
+};
+
+// A scratch directory as the working directory, holding the files the cases name.
+class LevelArgument : public ::testing::TestWithParam<ArgumentCase> {
+ protected:
+  void SetUp() override {
+    old_dir_ = fs::current_path();
+    std::string tmpl = (fs::temp_directory_path() / "skerrilan-arg-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    fs::current_path(dir_);
+    fs::create_directories("levels/folder.lvl");
+    Write("levels/17.lvl", kLevel);
+    Write("mine", kLevel);
+    Write("levels/cut.lvl", kLevel.substr(0, 40));
+    Write("levels/17.txt", "start 100 100 1 1\nend 200 200\n");
+  }
+  void TearDown() override {
+    fs::current_path(old_dir_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  static void Write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  fs::path old_dir_, dir_;
+};
+
+TEST_P(LevelArgument, GivesTheLevelOrSaysWhatIsWrong) {
+  const ArgumentCase& c = GetParam();
+  std::string problem;
+  ::testing::internal::CaptureStderr();
+  const auto storage = app::LevelArgumentStorage(c.arg, &problem);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "main reports, once";
+  if (!c.ok) {
+    EXPECT_EQ(storage, nullptr);
+    EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    return;
+  }
+  ASSERT_NE(storage, nullptr) << problem;
+  EXPECT_EQ(storage->ReadLevel(1), kLevel);
+  EXPECT_EQ(storage->ReadLevel(2), std::nullopt) << "the closing word follows";
+  EXPECT_EQ(storage->LoadProgress(), 1);
+  storage->SaveProgress(2);
+  EXPECT_FALSE(fs::exists("progress"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LevelArgument,
+    ::testing::Values(
+        ArgumentCase{"RelativeFile", "levels/17.lvl", true, ""},
+        ArgumentCase{"FileWithoutExtension", "mine", true, ""},
+        ArgumentCase{"Code", kCode, true, ""},
+        ArgumentCase{"LinkToThePage", "http://localhost:8640/#level=" + kCode, true, ""},
+        ArgumentCase{"LinkToTheEditor", "editor.html#level=" + kCode, true, ""},
+        ArgumentCase{"MissingFile", "levels/18.lvl", false, "no level file 'levels/18.lvl'"},
+        ArgumentCase{"Folder", "levels/folder.lvl", false, "no level file"},
+        ArgumentCase{"BrokenFile", "levels/cut.lvl", false,
+                     "level file 'levels/cut.lvl' is broken: its counts announce 1 start, 1 end"},
+        ArgumentCase{"TextSource", "levels/17.txt", false,
+                     "skerrilan-level compile levels/17.txt -o LEVEL.lvl"},
+        ArgumentCase{"WordThatIsNoCode", "level", false,
+                     "'level' is neither a level file nor a level code: a base64url code cannot "
+                     "be 5 characters long"},
+        ArgumentCase{"Empty", "", false, "empty"},
+        ArgumentCase{"CutCode", kCode.substr(0, 60), false, "need 48 bytes, but it has 45"},
+        ArgumentCase{"LongBadCodeIsShortened", std::string(200, 'A') + "*", false,
+                     "'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA...' (201 characters) is neither"},
+        ArgumentCase{"LinkWithoutLevel", "http://localhost:8640/#about", false,
+                     "carries no level: the link has no \"#level=\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
