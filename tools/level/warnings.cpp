@@ -15,7 +15,13 @@ bool InWindow(std::int32_t x, std::int32_t y) {
 }
 
 std::string At(std::int32_t x, std::int32_t y) {
-  return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+  // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) on "(" + std::to_string(x).
+  std::string out = "(";
+  out += std::to_string(x);
+  out += ", ";
+  out += std::to_string(y);
+  out += ')';
+  return out;
 }
 
 }  // namespace
