@@ -1,5 +1,7 @@
 #include "app/level_argument.h"
 
+#include <cstdio>
+
 #include "game/files.h"
 #include "game/level_code.h"
 #include "game/storage.h"
@@ -62,6 +64,18 @@ std::unique_ptr<game::Storage> LevelArgumentStorage(std::string_view arg, std::s
   std::optional<std::string> bytes = ReadLevelArgument(arg, problem);
   if (!bytes) return nullptr;
   return std::make_unique<game::SingleLevelStorage>(std::move(*bytes), std::string(arg));
+}
+
+bool UseLevelArgument(const Options& options, std::unique_ptr<game::Storage>* storage) {
+  if (!options.level) return true;
+  std::string problem;
+  *storage = LevelArgumentStorage(*options.level, &problem);
+  if (!*storage) {
+    std::fprintf(stderr, "skerrilan: --level: %s\n", problem.c_str());
+    return false;
+  }
+  game::StorageSource = storage->get();
+  return true;
 }
 
 }  // namespace app

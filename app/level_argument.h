@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/options.h"
+
 namespace game {
 class Storage;
 }
@@ -20,5 +22,11 @@ std::optional<std::string> ReadLevelArgument(std::string_view arg, std::string* 
 // The storage that plays the argument's level alone and leaves the level reached as it was; nullptr
 // with the reason when ReadLevelArgument refuses the argument.
 std::unique_ptr<game::Storage> LevelArgumentStorage(std::string_view arg, std::string* problem);
+
+// What a front end does with the options' --level, before it changes the working directory or
+// opens a window: without one, nothing; with one, its storage goes to `storage` and becomes the
+// game's StorageSource. False, with the one line of the reason on stderr, when the argument names
+// no level: the program then ends with the usage status.
+bool UseLevelArgument(const Options& options, std::unique_ptr<game::Storage>* storage);
 
 }  // namespace app

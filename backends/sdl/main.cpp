@@ -59,15 +59,7 @@ int main(int argc, char** argv) {
   // The level named on the command line is read and checked before the working directory moves
   // to the game's folder, and before any window opens.
   std::unique_ptr<game::Storage> one_level;
-  if (parsed.options->level) {
-    std::string problem;
-    one_level = app::LevelArgumentStorage(*parsed.options->level, &problem);
-    if (!one_level) {
-      std::fprintf(stderr, "skerrilan: --level: %s\n", problem.c_str());
-      return kExitUsage;
-    }
-    game::StorageSource = one_level.get();
-  }
+  if (!app::UseLevelArgument(*parsed.options, &one_level)) return kExitUsage;
 
   std::string reason;
   if (!platform::ChangeToExecutableDir(&reason)) {

@@ -26,7 +26,9 @@ class SdlWindow final : public Input, public Screen {
   // Opens the window centred on the screen, clears it to black and shows it. Gives nullptr and
   // SDL's reason in *error when SDL cannot open it. With a scale N the window is N times the
   // size, each canvas pixel an N x N block, and the input reports game pixels (see InputState);
-  // kAutoScale picks the largest N whose window fits 80 % of the screen's height.
+  // kAutoScale picks the largest N whose window fits 80 % of the screen's height. Asked for
+  // native Wayland (SDL_VIDEODRIVER=wayland) where SDL cannot show the window, it opens through
+  // XWayland instead and says so in Notice().
   static std::unique_ptr<SdlWindow> Open(int width, int height, std::string* error, int scale = 1);
   static constexpr int kAutoScale = 0;
   // The largest scale from 1 to max_scale whose window of `size` pixels square fits 80 % of a

@@ -16,6 +16,7 @@
 #include <timeapi.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -34,7 +35,6 @@
 #include "game/storage.h"
 #include "platform/canvas.h"
 #include "platform/process.h"
-#include "platform/sleep_pacer.h"
 
 namespace {
 
@@ -84,15 +84,7 @@ int main() {
   // The level named on the command line is read and checked before the working directory moves
   // to the game's folder, and before any window opens.
   std::unique_ptr<game::Storage> one_level;
-  if (parsed.options->level) {
-    std::string problem;
-    one_level = app::LevelArgumentStorage(*parsed.options->level, &problem);
-    if (!one_level) {
-      std::fprintf(stderr, "skerrilan: --level: %s\n", problem.c_str());
-      return kExitUsage;
-    }
-    game::StorageSource = one_level.get();
-  }
+  if (!app::UseLevelArgument(*parsed.options, &one_level)) return kExitUsage;
 
   std::string reason;
   if (!platform::ChangeToExecutableDir(&reason)) {
@@ -118,19 +110,30 @@ int main() {
     if (const char* path = std::getenv("SKERRILAN_FRAME_LOG"); path && *path) {
       log = std::make_unique<app::FrameLog>([&] { return window->Uploads(); }, path);
     }
-    platform::SleepPacer pacer(
-        std::chrono::milliseconds(16), [] { return platform::SleepPacer::Clock::now(); },
-        [&](int ms) {
-          MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(ms), QS_ALLINPUT,
-                                      MWMO_INPUTAVAILABLE);
-          window->PumpMessages();
-        });
+    // Without a frame timer: the same 16 ms grid on the steady clock, waiting for messages.
+    const auto start = std::chrono::steady_clock::now();
+    std::int64_t taken = 0;
+    const auto pace = [&] {
+      for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        const std::int64_t ticks = (now - start) / std::chrono::milliseconds(16);
+        if (ticks > taken) {
+          taken = ticks;
+          return;
+        }
+        const auto due = start + std::chrono::milliseconds(16) * (taken + 1);
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
+        MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(ms), QS_ALLINPUT,
+                                    MWMO_INPUTAVAILABLE);
+        window->PumpMessages();
+      }
+    };
     status = app::FrameLoop(*window, *window, canvas, [&] {
       if (log) log->FrameDone();
       if (timer) {
         timer->Wait();
       } else {
-        pacer.Wait();
+        pace();
       }
     });
     if (log) log->Write();

@@ -2,11 +2,11 @@
 // game checks its levels; anything else is refused with the reason, before any window opens.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -42,9 +42,11 @@ class LevelArgument : public ::testing::TestWithParam<ArgumentCase> {
  protected:
   void SetUp() override {
     old_dir_ = fs::current_path();
-    std::string tmpl = (fs::temp_directory_path() / "skerrilan-arg-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    // A fresh name of its own, as mkdtemp gives, on every system.
+    std::random_device random;
+    do {
+      dir_ = fs::temp_directory_path() / ("skerrilan-arg-" + std::to_string(random()));
+    } while (!fs::create_directory(dir_));
     fs::current_path(dir_);
     fs::create_directories("levels/folder.lvl");
     Write("levels/17.lvl", kLevel);

@@ -284,6 +284,13 @@ TEST_F(WaylandTest, EscapeAndCloseRequestStoreTheLevelAndEndWithStatusZero) {
   }
 }
 
+// SDL loads the Wayland and EGL libraries itself and unloads them at the end, so in a sanitizer
+// build their caches show as leaks in unknown modules, past any suppression by name.
+std::string WithoutLeakCheck() {
+  const std::string options = Env("ASAN_OPTIONS");
+  return "ASAN_OPTIONS=" + options + (options.empty() ? "" : ":") + "detect_leaks=0";
+}
+
 // Counts the lines of the game's own on stderr (other libraries may add theirs).
 int OwnLines(const std::string& text) {
   int n = 0;
@@ -298,7 +305,8 @@ int OwnLines(const std::string& text) {
 // framebuffer shows here), the game plays through XWayland and says so once.
 TEST_F(WaylandTest, NativeWaylandFallsBackToXwaylandWithOneLine) {
   install_.WriteLevel(1, Level({{200, 320, 1, 1}}, {{540, 320}}, {}));
-  auto game = StartOnXwayland({"SDL_VIDEODRIVER=wayland", "SDL_FRAMEBUFFER_ACCELERATION=0"});
+  auto game = StartOnXwayland(
+      {"SDL_VIDEODRIVER=wayland", "SDL_FRAMEBUFFER_ACCELERATION=0", WithoutLeakCheck()});
   ASSERT_TRUE(game->HasWindow()) << "on XWayland";
   const std::string& err = game->StderrText();
   EXPECT_EQ(OwnLines(err), 1) << err;
@@ -320,8 +328,8 @@ TEST_F(WaylandTest, NativeWaylandOpensAndShowsTheLevel) {
   OuterPointerTo(1150, 850);
   OuterPointerTo(600, 10);
   const fs::path err = install_.Dir() / "native.txt";
-  const std::string command =
-      "SDL_VIDEODRIVER=wayland exec '" + install_.Binary().string() + "' 2>'" + err.string() + "'";
+  const std::string command = "SDL_VIDEODRIVER=wayland " + WithoutLeakCheck() + " exec '" +
+                              install_.Binary().string() + "' 2>'" + err.string() + "'";
   pid_t pid = -1;
   const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
   ASSERT_EQ(posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/level_code.h"
 #include "game/model.h"
 #include "platform/image.h"
 
@@ -73,6 +74,21 @@ TEST_F(LevelTool, CompileThenDumpThenCompileKeepsEveryByte) {
   ASSERT_EQ(Tool({"compile", P("b.txt"), "-o", P("b.lvl")}).Status, 0);
   EXPECT_EQ(ReadText(P("b.lvl")), ReadText(P("a.lvl")));
   EXPECT_EQ(ReadText(P("a.lvl")).size(), 24u + 16 + 8 + 3);
+}
+
+// The code a maker sends is the level file's bytes, whether the tool is given the file or its
+// source, and it decodes to those bytes.
+TEST_F(LevelTool, CodeOfTheSourceAndOfTheFileIsTheFileInBase64Url) {
+  WriteText(P("a.txt"), "counts 1 1 0 2 0 0\nstart 100 100 1 -1\nend 200 200\ntrailing fb ff\n");
+  ASSERT_EQ(Tool({"compile", P("a.txt"), "-o", P("a.lvl")}).Status, 0);
+  const ToolRun from_file = Tool({"code", P("a.lvl")});
+  ASSERT_EQ(from_file.Status, 0) << from_file.Err;
+  EXPECT_EQ(Tool({"code", P("a.txt")}).Out, from_file.Out);
+  ASSERT_FALSE(from_file.Out.empty());
+  EXPECT_EQ(from_file.Out.back(), '\n');
+  EXPECT_EQ(game::DecodeLevelCode(from_file.Out, nullptr), ReadText(P("a.lvl")));
+  WriteText(P("cut.lvl"), ReadText(P("a.lvl")).substr(0, 30));
+  EXPECT_EQ(Tool({"code", P("cut.lvl")}).Status, 1) << "a broken file has no code";
 }
 
 struct BadUse {

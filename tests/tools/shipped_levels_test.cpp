@@ -60,7 +60,7 @@ std::vector<solver::Frame> Solution(int n) {
 
 TEST(ShippedLevels, AreNumberedFromOneWithoutGaps) {
   const auto numbers = ShippedNumbers();
-  ASSERT_GE(numbers.size(), 15u);
+  ASSERT_GE(numbers.size(), 30u);
   for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], int(i) + 1);
 }
 

@@ -1,10 +1,13 @@
 // The browser game's figures in headless Chromium: frames per second over 20 s, the page's
-// main-thread time per frame with the pointer moving and with nothing moving, and the bytes
-// served. Reports; asserts nothing about time.
+// main-thread time per frame with the pointer moving and with nothing moving, the same with the
+// mouse and with a finger at 60 moves a second, as is and at 4 x CPU throttling (a phone-class
+// CPU), and the bytes served. Reports; asserts nothing about time.
 //
 //   node bench.mjs [SECONDS]   seconds per phase (20)
 
 import { GamePage, launch, levelText, startServer, storeProgress } from './harness.mjs';
+
+const kMovesPerSecond = 60;
 
 const seconds = Number(process.argv[2] || 20);
 const kLevel = 16;  // five lines, the desktop figures' level
@@ -34,16 +37,16 @@ try {
   await game.page.waitForTimeout(kWarmUpMs);
 
   // One phase: the frames run, their intervals and the main thread's busy time over `seconds`.
-  async function phase(name, during) {
-    const before = await game.page.evaluate(() => {
+  async function phase(name, during, g = game, task = taskSeconds) {
+    const before = await g.page.evaluate(() => {
       Module._skerrilan_time_frames(1);
       return { frames: Module._skerrilan_frames(), step: Module._skerrilan_step_ms(),
                puts: Module._skerrilan_puts(), at: performance.now() };
     });
-    const task0 = await taskSeconds();
+    const task0 = await task();
     await during(seconds * 1000);
-    const task1 = await taskSeconds();
-    const after = await game.page.evaluate(() => {
+    const task1 = await task();
+    const after = await g.page.evaluate(() => {
       const n = Module._skerrilan_frame_start_count();
       const starts = Array.from(HEAPF64.subarray(Module._skerrilan_frame_starts() / 8,
                                                  Module._skerrilan_frame_starts() / 8 + n));
@@ -87,6 +90,64 @@ try {
   const still = await phase('nothing moving', (ms) => game.page.waitForTimeout(ms));
   const moving = await phase('pointer moving', circle);
 
+  // The pointer's circle at 60 moves a second, given by move(dx, dy).
+  const circle60 = (move) => async (ms) => {
+    const end = Date.now() + ms;
+    let angle = 0, x = 150, y = 0;
+    while (Date.now() < end) {
+      const tick = Date.now();
+      angle += (2 * Math.PI) / kMovesPerSecond;
+      const nx = Math.round(150 * Math.cos(angle)), ny = Math.round(150 * Math.sin(angle));
+      await move(nx - x, ny - y);
+      [x, y] = [nx, ny];
+      const left = 1000 / kMovesPerSecond - (Date.now() - tick);
+      if (left > 0) await new Promise((r) => setTimeout(r, left));
+    }
+  };
+  const throttled = async (cdpSession, rate, run) => {
+    await cdpSession.send('Emulation.setCPUThrottlingRate', { rate });
+    try {
+      return await run();
+    } finally {
+      await cdpSession.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    }
+  };
+  const mouse60 = circle60(async (dx, dy) => {
+    game.x += dx;
+    game.y += dy;
+    await game.page.mouse.move(game.x, game.y, { steps: 1 });
+  });
+  const at60 = [];
+  for (const rate of [1, 4]) {
+    at60.push(await throttled(cdp, rate, () => phase(`mouse, CPU x ${rate}`, mouse60)));
+  }
+  // A finger on a touch screen, one touch held down and circling.
+  const touchContext = await chromium.newContext({ hasTouch: true, viewport: { width: 640, height: 900 } });
+  try {
+    await storeProgress(touchContext, url, levelText(kLevel));
+    const finger = await GamePage.open(touchContext, url);
+    const fingerCdp = await touchContext.newCDPSession(finger.page);
+    await fingerCdp.send('Performance.enable');
+    const fingerTask = async () => (await fingerCdp.send('Performance.getMetrics')).metrics
+        .find((m) => m.name === 'TaskDuration').value;
+    await finger.tap();
+    let fx = 320, fy = 450;
+    await finger.touch('touchStart', fx, fy);
+    await finger.page.waitForTimeout(kWarmUpMs);
+    const finger60 = circle60(async (dx, dy) => {
+      fx += dx / 2;
+      fy += dy / 2;
+      await finger.touch('touchMove', fx, fy);
+    });
+    for (const rate of [1, 4]) {
+      at60.push(await throttled(fingerCdp, rate,
+                                () => phase(`finger, CPU x ${rate}`, finger60, finger, fingerTask)));
+    }
+    await finger.touch('touchEnd', fx, fy);
+  } finally {
+    await touchContext.close();
+  }
+
   // The floor: the same motion over the page with the game stopped and the pointer free, so
   // that what the browser spends on the input events alone shows.
   await game.escape();
@@ -112,6 +173,14 @@ try {
   }
   console.log(`| floor: pointer moving, game stopped | | | | | | | ` +
               `${(floorShare * 100).toFixed(2)} % | |`);
+  console.log(`\nAt ${kMovesPerSecond} moves a second:`);
+  console.log('| steering | frames/s | frame step | main thread per frame | main thread busy | puts |');
+  console.log('|---|---|---|---|---|---|');
+  for (const p of at60) {
+    console.log(`| ${p.name} | ${p.fps.toFixed(3)} | ${p.stepUs.toFixed(0)} µs | ` +
+                `${p.mainUs.toFixed(0)} µs | ${(p.mainShare * 100).toFixed(2)} % | ` +
+                `${p.puts} in ${p.frames} frames |`);
+  }
   const wasmJs = sizes['skerrilan.wasm'] + sizes['skerrilan.js'];
   console.log(`Served: skerrilan.wasm ${sizes['skerrilan.wasm']} B + skerrilan.js ` +
               `${sizes['skerrilan.js']} B = ${wasmJs} B; skerrilan.data ${sizes['skerrilan.data']} B,` +

@@ -4,7 +4,7 @@
 import { after, before, beforeEach, afterEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { cp, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
@@ -14,6 +14,9 @@ import {
 } from './harness.mjs';
 
 const kDarkGrey = 0x404040, kRed = 0xff0000, kGreen = 0x00ff00;
+// The shipped levels are numbered from 1 without gaps: the last one is their count.
+const kLastLevel =
+  (await readdir(join(kSource, 'res/lvl'))).filter((name) => name.endsWith('.lvl')).length;
 
 // Level 1: start (160, 320), end (480, 320). Level 2: start (120, 320), end (520, 320), a wall
 // from x 300 to 340, y 120 to 520.
@@ -113,25 +116,26 @@ describe('playing', () => {
     const game = await GamePage.open(browser.context, url);
     await game.capture();
     const steps = [];
-    for (let level = 1; level <= 16; ++level) {
+    for (let level = 1; level <= kLastLevel; ++level) {
       const solution = await solutionSteps(level);
       await game.play(solution);
       steps.push(...solution);
       // Each level's file is in the page: the next one is stored as it starts, 1 after the last.
-      assert.equal(await game.stored(), levelText(level < 16 ? level + 1 : 1), `after ${level}`);
+      const next = level < kLastLevel ? level + 1 : 1;
+      assert.equal(await game.stored(), levelText(next), `after ${level}`);
     }
     assert.equal(await game.state(), 'playing');
     await assertShowsDesktopFrame(game, steps);
   });
 
   test('the last level shows the closing word and stores level 1', async () => {
-    await storeProgress(browser.context, url, levelText(16));
+    await storeProgress(browser.context, url, levelText(kLastLevel));
     const game = await GamePage.open(browser.context, url);
     await game.capture();
-    const steps = await solutionSteps(16);
+    const steps = await solutionSteps(kLastLevel);
     await game.play(steps);
     assert.equal(await game.stored(), levelText(1));
-    await assertShowsDesktopFrame(game, steps, 16);
+    await assertShowsDesktopFrame(game, steps, kLastLevel);
   });
 });
 
@@ -174,7 +178,7 @@ describe('stored progress and level files', () => {
   // that is no level number is warned about and starts level 1.
   const cases = [
     { name: 'a missing level file shows the closing word and stores level 1',
-      stored: levelText(17), level: 17, warning: null, after: levelText(1) },
+      stored: levelText(kLastLevel + 1), level: kLastLevel + 1, warning: null, after: levelText(1) },
     { name: 'nothing stored starts level 1 without a word', stored: null, level: null,
       warning: null, after: null },
     { name: 'two bytes stored', stored: '0200', level: null,
@@ -230,6 +234,7 @@ async function hide(game) {
 
 describe('touch', () => {
   const screens = [
+    { name: 'a small phone', options: { ...kPhone, viewport: { width: 320, height: 568 } } },
     { name: 'a phone', options: kPhone },
     { name: 'a tablet upright', options: kTabletPortrait },
     { name: 'a tablet on its side', options: kTabletLandscape },

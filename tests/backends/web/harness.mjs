@@ -166,10 +166,11 @@ export class GamePage {
   }
 
   // A finger through the DevTools protocol, which Playwright's touchscreen lacks.
-  async touch(type, x, y) {
+  // `at` is the event's time in seconds since 1970, now unless given.
+  async touch(type, x, y, at = Date.now() / 1000) {
     if (!this.cdp) this.cdp = await this.page.context().newCDPSession(this.page);
     await this.cdp.send('Input.dispatchTouchEvent', {
-      type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1 }],
+      type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1 }], timestamp: at,
     });
   }
 
@@ -180,8 +181,10 @@ export class GamePage {
   async tap() {
     const box = await this.shown();
     const x = box.x + box.width / 2, y = box.y + box.height / 2;
-    await this.touch('touchStart', x, y);
-    await this.touch('touchEnd', x, y);
+    // Quick by the events' own times, however long a busy machine takes between them.
+    const at = Date.now() / 1000;
+    await this.touch('touchStart', x, y, at);
+    await this.touch('touchEnd', x, y, at + 0.05);
     await this.settle();
   }
 

@@ -10,14 +10,13 @@ TEST(Win32AutoScale, DpiGivesTheScaleAndTheHeightCapsIt) {
   const struct {
     int dpi, height, want;
   } cases[] = {
-      {96, 1080, 1},   // 100 %
-      {120, 1080, 1},  // 125 % stays sharp at 1
-      {144, 1440, 1},  // 150 %, but 1280 pixels do not fit 80 % of 1440
-      {144, 1800, 2},
-      {192, 2160, 2},  // 200 % on a 4K screen
-      {288, 2160, 2},  // 300 % asks for 3; 1920 pixels do not fit 1728
-      {96, 2160, 1},   // a large screen at 100 % keeps its physical size
-      {192, 0, 1},     // no height known
+      {96, 1080, 1},                     // 100 %
+      {120, 1080, 1},                    // 125 % stays sharp at 1
+      {144, 1440, 1},                    // 150 %, but 1280 pixels do not fit 80 % of 1440
+      {144, 1800, 2},   {192, 2160, 2},  // 200 % on a 4K screen
+      {288, 2160, 2},                    // 300 % asks for 3; 1920 pixels do not fit 1728
+      {96, 2160, 1},                     // a large screen at 100 % keeps its physical size
+      {192, 0, 1},                       // no height known
       {960, 100000, 8},
   };
   for (const auto& c : cases) {

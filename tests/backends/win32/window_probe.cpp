@@ -54,9 +54,7 @@ bool Matches(const Seen& s, const std::string& what, int x, int y) {
 int main() {
   std::unique_ptr<platform::Win32Window> window;
   std::string line;
-  auto answer = [](const std::string& text) {
-    std::cout << text << std::endl;
-  };
+  auto answer = [](const std::string& text) { std::cout << text << std::endl; };
   while (std::getline(std::cin, line)) {
     std::istringstream in(line);
     std::string command;
