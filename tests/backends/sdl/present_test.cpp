@@ -1,6 +1,6 @@
 // What the X display shows of the window: the black of a fresh window, each presented frame
-// exactly, and only what lies inside the rectangles a present names. The frame shown again after
-// something covered it is frame_skip_test's.
+// exactly, only what lies inside the rectangles a present names, and the frame again after
+// something covered part of it.
 
 #include <climits>
 #include <ostream>
@@ -57,6 +57,18 @@ TEST_F(PresentTest, ShowsTheFrameExactly) {
   canvas.Cls();
   window_->PresentAll(canvas);
   EXPECT_TRUE(Shows(std::vector<std::uint32_t>(640 * 640, 0x0C2238)));
+}
+
+TEST_F(PresentTest, UncoveredPartIsRepainted) {
+  const auto frame = Pattern();
+  window_->Present(frame.data());
+  ASSERT_TRUE(Shows(frame));
+  Window cover = x_.MapCover({area_.x + 100, area_.y + 150, 200, 120});
+  x_.Destroy(cover);
+  // The server keeps no copy of what was under the cover: until the game repaints, the cover's
+  // white stays there.
+  ASSERT_NE(Shown(), frame) << "the X server restored the window itself; nothing to test";
+  EXPECT_TRUE(Shows(frame));
 }
 
 struct RegionCase {
