@@ -19,10 +19,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/desktop_start.h"
 #include "app/frame_log.h"
 #include "app/frame_loop.h"
-#include "app/level_argument.h"
-#include "app/options.h"
 #include "app/startup.h"
 #include "backends/sdl/app_title.h"
 #include "backends/sdl/frame_timer.h"
@@ -33,51 +32,16 @@
 #include "platform/process.h"
 #include "platform/tick_grid.h"
 
-namespace {
-
-constexpr int kExitUsage = 2;
-
-}  // namespace
-
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const app::ParsedOptions parsed = app::ParseOptions(args);
-  if (!parsed.options) {
-    std::fprintf(stderr, "skerrilan: %s\nTry 'skerrilan --help' for more information.\n",
-                 parsed.error.c_str());
-    return kExitUsage;
-  }
-  switch (parsed.options->action) {
-    case app::Options::Action::kHelp:
-      std::fputs(app::Usage("skerrilan").c_str(), stdout);
-      return 0;
-    case app::Options::Action::kVersion:
-      std::printf("skerrilan %s\n", SKERRILAN_VERSION);
-      return 0;
-    case app::Options::Action::kPlay:
-      break;
-  }
-
-  // The level named on the command line is read and checked before the working directory moves
-  // to the game's folder, and before any window opens.
-  std::unique_ptr<game::Storage> one_level;
-  if (!app::UseLevelArgument(*parsed.options, &one_level)) return kExitUsage;
-
-  std::string reason;
-  const bool beside_executable = platform::ChangeToExecutableDir(&reason);
-  if (!beside_executable) {
-    std::fprintf(stderr, "skerrilan: warning: %s; using the current directory\n", reason.c_str());
-  }
-  // Progress goes to the user's data folder where the executable's folder cannot hold it.
-  game::FileStorage files(beside_executable ? platform::ExecutableDir() : "",
-                          platform::UserDataDir());
-  if (!one_level) game::StorageSource = &files;
+  const app::DesktopStart start = app::PrepareDesktop(args, SKERRILAN_VERSION);
+  if (start.exit_status) return *start.exit_status;
   platform::SetAppTitle("Skerrilan");
   std::string error;
   // The option's 0 for "auto" is the window's own.
   static_assert(platform::SdlWindow::kAutoScale == 0);
   auto window = platform::SdlWindow::Open(platform::Canvas::kWidth, platform::Canvas::kHeight,
-                                          &error, parsed.options->scale);
+                                          &error, start.options.scale);
   if (!window) {
     std::fprintf(stderr, "skerrilan: cannot open the window: %s\n", error.c_str());
     return app::kExitNoWindow;

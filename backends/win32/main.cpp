@@ -25,10 +25,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/desktop_start.h"
 #include "app/frame_log.h"
 #include "app/frame_loop.h"
-#include "app/level_argument.h"
-#include "app/options.h"
 #include "app/startup.h"
 #include "backends/win32/frame_timer.h"
 #include "backends/win32/wide.h"
@@ -40,8 +39,6 @@
 #include "platform/tick_grid.h"
 
 namespace {
-
-constexpr int kExitUsage = 2;
 
 // A program of the window subsystem has no console; started from one, its messages go there.
 void UseParentConsole() {
@@ -67,43 +64,14 @@ int main() {
   UseParentConsole();
   const std::vector<std::string> words = Arguments();
   const std::vector<std::string_view> args(words.begin(), words.end());
-  const app::ParsedOptions parsed = app::ParseOptions(args);
-  if (!parsed.options) {
-    std::fprintf(stderr, "skerrilan: %s\nTry 'skerrilan --help' for more information.\n",
-                 parsed.error.c_str());
-    return kExitUsage;
-  }
-  switch (parsed.options->action) {
-    case app::Options::Action::kHelp:
-      std::fputs(app::Usage("skerrilan").c_str(), stdout);
-      return 0;
-    case app::Options::Action::kVersion:
-      std::printf("skerrilan %s\n", SKERRILAN_VERSION);
-      return 0;
-    case app::Options::Action::kPlay:
-      break;
-  }
-
-  // The level named on the command line is read and checked before the working directory moves
-  // to the game's folder, and before any window opens.
-  std::unique_ptr<game::Storage> one_level;
-  if (!app::UseLevelArgument(*parsed.options, &one_level)) return kExitUsage;
-
-  std::string reason;
-  const bool beside_executable = platform::ChangeToExecutableDir(&reason);
-  if (!beside_executable) {
-    std::fprintf(stderr, "skerrilan: warning: %s; using the current directory\n", reason.c_str());
-  }
-  // Progress goes to %LOCALAPPDATA%\Skerrilan where the executable's folder cannot hold it.
-  game::FileStorage files(beside_executable ? platform::ExecutableDir() : "",
-                          platform::UserDataDir());
-  if (!one_level) game::StorageSource = &files;
+  const app::DesktopStart start = app::PrepareDesktop(args, SKERRILAN_VERSION);
+  if (start.exit_status) return *start.exit_status;
   // The 1 ms timer resolution for the whole run, given back at the end.
   const bool fine_timer = timeBeginPeriod(1) == TIMERR_NOERROR;
   std::string error;
   static_assert(platform::Win32Window::kAutoScale == 0);
   auto window = platform::Win32Window::Open(platform::Canvas::kWidth, platform::Canvas::kHeight,
-                                            L"Skerrilan", &error, parsed.options->scale);
+                                            L"Skerrilan", &error, start.options.scale);
   if (!window) {
     std::fprintf(stderr, "skerrilan: cannot open the window: %s\n", error.c_str());
     if (fine_timer) timeEndPeriod(1);

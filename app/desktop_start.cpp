@@ -1,0 +1,56 @@
+#include "app/desktop_start.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/level_argument.h"
+#include "platform/process.h"
+
+namespace app {
+namespace {
+
+constexpr int kExitUsage = 2;
+
+}  // namespace
+
+DesktopStart PrepareDesktop(std::span<const std::string_view> args, const char* version) {
+  DesktopStart start;
+  const ParsedOptions parsed = ParseOptions(args);
+  if (!parsed.options) {
+    std::fprintf(stderr, "skerrilan: %s\nTry 'skerrilan --help' for more information.\n",
+                 parsed.error.c_str());
+    start.exit_status = kExitUsage;
+    return start;
+  }
+  start.options = *parsed.options;
+  switch (start.options.action) {
+    case Options::Action::kHelp:
+      std::fputs(Usage("skerrilan").c_str(), stdout);
+      start.exit_status = 0;
+      return start;
+    case Options::Action::kVersion:
+      std::printf("skerrilan %s\n", version);
+      start.exit_status = 0;
+      return start;
+    case Options::Action::kPlay:
+      break;
+  }
+
+  // A relative --level path names a file from where the player started the game.
+  if (!UseLevelArgument(start.options, &start.one_level)) {
+    start.exit_status = kExitUsage;
+    return start;
+  }
+
+  std::string reason;
+  const bool beside_executable = platform::ChangeToExecutableDir(&reason);
+  if (!beside_executable) {
+    std::fprintf(stderr, "skerrilan: warning: %s; using the current directory\n", reason.c_str());
+  }
+  start.files = std::make_unique<game::FileStorage>(
+      beside_executable ? platform::ExecutableDir() : "", platform::UserDataDir());
+  if (!start.one_level) game::StorageSource = start.files.get();
+  return start;
+}
+
+}  // namespace app

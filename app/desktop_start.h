@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "app/options.h"
+#include "game/files.h"
+#include "game/storage.h"
+
+namespace app {
+
+// What every desktop front end does before its window opens, so that a new one cannot drift from
+// the others: the command line (usage, version, a wrong option in one line), the level a --level
+// names (read before the working directory moves), the game's folder as the working directory,
+// and the files the game keeps there or, where that folder cannot hold them, in the user's data
+// folder. The storages live here, and the game's StorageSource points at one of them.
+struct DesktopStart {
+  // Set when the program ends before any window: --help, --version, a wrong command line.
+  std::optional<int> exit_status;
+  Options options;
+  std::unique_ptr<game::Storage> one_level;
+  std::unique_ptr<game::FileStorage> files;
+};
+
+DesktopStart PrepareDesktop(std::span<const std::string_view> args, const char* version);
+
+}  // namespace app
