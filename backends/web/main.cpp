@@ -105,8 +105,8 @@ void Tick(void*) {
   const double start = emscripten_get_now();
   if (game_->timing) game_->starts.push_back(start);
   const bool go_on = game_->loop->Step();
-  game_->page->ShowPointer();
   game_->step_ms += emscripten_get_now() - start;
+  game_->page->ShowPointer();
   ++game_->frames;
   if (!go_on) {
     End();
