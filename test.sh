@@ -47,7 +47,7 @@ fuzz() {
 web() {
   ensure_packages $WEB_TEST_PACKAGES
   ensure_npm
-  backends/web/build.sh skerrilan-frame
+  backends/web/build.sh skerrilan-frame skerrilan-level
   cd tests/backends/web
   # The driver only: the browser is Debian's.
   PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund

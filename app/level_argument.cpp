@@ -41,13 +41,13 @@ std::optional<std::string> ReadLevelArgument(std::string_view arg, std::string* 
                  std::string(arg) + " -o LEVEL.lvl";
       return std::nullopt;
     }
-    std::string bytes = stream->ReadAll();
-    if (stream->Failed() || !game::CheckLevel(bytes, std::string(arg), &reason)) {
+    game::LevelBytes level = game::ReadLevelBytes(*stream);
+    if (stream->Failed() || !game::CheckLevel(level.Bytes, std::string(arg), level.Size, &reason)) {
       *problem = std::string("level file ") + Shown(arg) +
                  " is broken: " + (reason.empty() ? "it cannot be read" : reason);
       return std::nullopt;
     }
-    return bytes;
+    return std::move(level.Bytes);
   }
   // A name with a dot or a slash is meant as a file: what it holds as a code would only confuse.
   if (LooksLikePath(arg)) {

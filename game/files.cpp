@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "game/model.h"
 #include "platform/file_stream.h"
 #include "platform/input.h"
+#include "platform/little_endian.h"
 
 namespace game {
 
@@ -46,10 +49,9 @@ class Values {
  public:
   explicit Values(std::string_view bytes) : bytes_(bytes) {}
   std::int32_t Next() {
-    std::uint32_t u = 0;
-    for (int i = 3; i >= 0; --i) u = u << 8 | static_cast<unsigned char>(bytes_[at_ + i]);
-    at_ += 4;
-    return static_cast<std::int32_t>(u);
+    const std::int32_t value = platform::GetLittleEndian(bytes_.data() + at_);
+    at_ += platform::kIntBytes;
+    return value;
   }
 
  private:
@@ -57,10 +59,45 @@ class Values {
   std::size_t at_ = 0;
 };
 
+namespace fs = std::filesystem;
+
 FileStorage files;
 
 Storage& Store() {
   return StorageSource ? *StorageSource : files;
+}
+
+// The path as a message names it: in full, so a player finds the file from anywhere.
+std::string Shown(const std::string& path) {
+  std::error_code ec;
+  const fs::path full = fs::absolute(path, ec);
+  if (ec) return path;
+  std::string shown = full.lexically_normal().string();
+  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  return shown;
+}
+
+// Makes the folder and the parents it lacks, each for its owner only, as the user's data folders
+// are. False with the reason when one cannot be made.
+bool MakeFolder(const std::string& dir, std::string* reason) {
+  std::error_code ec;
+  std::vector<fs::path> missing;
+  for (fs::path p = dir; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (!fs::create_directory(*it, ec) && ec) {
+      *reason = ec.message();
+      return false;
+    }
+    fs::permissions(*it, fs::perms::owner_all, ec);
+  }
+  if (!fs::is_directory(dir, ec)) {
+    *reason = "not a directory";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -81,13 +118,34 @@ void SaveProgress() {
   Store().SaveProgress(Level);
 }
 
+std::int64_t LevelLength(std::string_view bytes) {
+  if (static_cast<std::int64_t>(bytes.size()) < kHeaderBytes) return kHeaderBytes;
+  Values values(bytes);
+  const std::int64_t starts = Records(values.Next());
+  const std::int64_t ends = Records(values.Next());
+  const std::int64_t obstacles = Records(values.Next());
+  return kHeaderBytes + kStartBytes * starts + kEndBytes * ends + kObstacleBytes * obstacles;
+}
+
 std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string& name,
                                        std::string* problem) {
+  return CheckLevel(bytes, name, static_cast<std::int64_t>(bytes.size()), problem);
+}
+
+std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string& name,
+                                       std::int64_t size, std::string* problem) {
   // A count is checked against the size before anything is sized by it.
-  const auto size = static_cast<std::int64_t>(bytes.size());
-  if (size < kHeaderBytes) {
-    Refuse(name, problem, kHeaderBytes, size,
-           "it has " + Plural(size, "byte", "bytes") +
+  const auto got = static_cast<std::int64_t>(bytes.size());
+  // The length to report when the level holds less than need bytes: its own, or fewer where
+  // fewer came (a file cut while it was read).
+  auto short_of = [&](std::int64_t need) -> std::optional<std::int64_t> {
+    if (size < need) return size;
+    if (got < need) return got;
+    return std::nullopt;
+  };
+  if (const auto has = short_of(kHeaderBytes)) {
+    Refuse(name, problem, kHeaderBytes, *has,
+           "it has " + Plural(*has, "byte", "bytes") +
                ", too short for the six counts (24 bytes) a level begins with");
     return std::nullopt;
   }
@@ -101,14 +159,13 @@ std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string
   const std::int64_t starts = Records(start_count);
   const std::int64_t ends = Records(end_count);
   const std::int64_t obstacles = Records(obstacle_count);
-  const std::int64_t need =
-      kHeaderBytes + kStartBytes * starts + kEndBytes * ends + kObstacleBytes * obstacles;
-  if (size < need) {
-    Refuse(name, problem, need, size,
+  const std::int64_t need = LevelLength(bytes);
+  if (const auto has = short_of(need)) {
+    Refuse(name, problem, need, *has,
            "its counts announce " + Plural(starts, "start", "starts") + ", " +
                Plural(ends, "end", "ends") + " and " + Plural(obstacles, "obstacle", "obstacles") +
                ", which need " + std::to_string(need) + " bytes, but it has " +
-               std::to_string(size));
+               std::to_string(*has));
     return std::nullopt;
   }
 
@@ -175,7 +232,7 @@ void InstallLevel(const LevelRecords& level) {
 
 std::int32_t LoadLevel(std::int32_t n) {
   Storage& store = Store();
-  const std::optional<std::string> bytes = store.ReadLevel(n);
+  const std::optional<LevelBytes> bytes = store.ReadLevel(n);
   if (!bytes) {
     Level = 1;
     SaveProgress();
@@ -183,7 +240,8 @@ std::int32_t LoadLevel(std::int32_t n) {
     return kLevelMissing;
   }
   // Everything is checked before any state changes, so a short file leaves the game as it was.
-  const std::optional<LevelRecords> level = CheckLevel(*bytes, store.LevelName(n));
+  const std::optional<LevelRecords> level =
+      CheckLevel(bytes->Bytes, store.LevelName(n), bytes->Size);
   if (!level) {
     BrokenLevel = 1;
     return kLevelBroken;
@@ -192,34 +250,105 @@ std::int32_t LoadLevel(std::int32_t n) {
   return kLevelLoaded;
 }
 
-std::optional<std::string> FileStorage::ReadLevel(std::int32_t n) {
-  auto stream = platform::ReadStream::Open(LevelPath(n));
+void ResetDefaultStorage() {
+  files = FileStorage();
+}
+
+FileStorage::FileStorage(std::string dir, std::string data_dir)
+    : dir_(std::move(dir)), data_dir_(std::move(data_dir)) {}
+
+std::string FileStorage::InDir(std::string_view path) const {
+  const std::string p = platform::SlashPath(path);
+  return dir_.empty() ? p : platform::SlashPath(dir_) + "/" + p;
+}
+
+std::string FileStorage::LevelName(std::int32_t n) const {
+  return Shown(InDir(LevelPath(n)));
+}
+
+std::string FileStorage::ProgressPath() const {
+  return in_data_dir_ ? platform::SlashPath(data_dir_) + "/" + kProgressPath : InDir(kProgressPath);
+}
+
+void FileStorage::SayOnce(const std::string& key, const std::string& message) {
+  if (said_.insert(key).second) std::fprintf(stderr, "skerrilan: %s\n", message.c_str());
+}
+
+LevelBytes ReadLevelBytes(platform::ReadStream& stream) {
+  // A file shorter than its counts need is broken whatever it holds: its size tells.
+  LevelBytes level;
+  level.Size = stream.Remaining();
+  level.Bytes = stream.Read(kHeaderBytes);
+  const std::int64_t need = LevelLength(level.Bytes);
+  if (need <= level.Size) level.Bytes += stream.Read(need - kHeaderBytes);
+  return level;
+}
+
+std::optional<LevelBytes> FileStorage::ReadLevel(std::int32_t n) {
+  auto stream = platform::ReadStream::Open(InDir(LevelPath(n)));
   if (!stream) return std::nullopt;
-  return stream->ReadAll();
+  return ReadLevelBytes(*stream);
 }
 
 std::int32_t FileStorage::LoadProgress() {
-  auto stream = platform::ReadStream::Open(kProgressPath);
+  std::string path = InDir(kProgressPath);
+  auto stream = platform::ReadStream::Open(path);
+  if (!stream && !data_dir_.empty()) {
+    path = platform::SlashPath(data_dir_) + "/" + kProgressPath;
+    stream = platform::ReadStream::Open(path);
+  }
   if (!stream) return 1;
   const std::int32_t value = stream->Size() >= 4 ? ReadValue(*stream) : 0;
   if (stream->Size() < 4 || stream->Failed()) {
     std::fprintf(stderr,
                  "skerrilan: progress file %s holds %lld bytes, not the 4 of a level number; "
                  "starting at level 1\n",
-                 kProgressPath, static_cast<long long>(stream->Size()));
+                 Shown(path).c_str(), static_cast<long long>(stream->Size()));
     return 1;
   }
   return value;
 }
 
-void FileStorage::SaveProgress(std::int32_t level) {
-  platform::WriteStream stream(kProgressPath);
+bool FileStorage::Save(const std::string& path, std::int32_t level, bool* folder_refused,
+                       std::string* reason) {
+  platform::WriteStream stream(path);
   stream.WriteInt(level);
+  const bool saved = stream.Close(reason);
+  if (folder_refused) *folder_refused = !saved && stream.FolderRefused();
+  return saved;
+}
+
+void FileStorage::SaveProgress(std::int32_t level) {
+  const std::string not_stored = "; level " + std::to_string(level) + " is not stored";
   std::string reason;
-  if (!stream.Close(&reason)) {
-    std::fprintf(stderr, "skerrilan: cannot write progress file %s: %s; level %d is not stored\n",
-                 kProgressPath, reason.c_str(), static_cast<int>(level));
+  if (!in_data_dir_) {
+    const std::string beside = InDir(kProgressPath);
+    bool folder_refused = false;
+    if (Save(beside, level, &folder_refused, &reason)) return;
+    // A file that is there and refuses (a player's read-only pin, a directory) stays the answer;
+    // only a folder that cannot hold the file sends it elsewhere.
+    if (!folder_refused || data_dir_.empty()) {
+      SayOnce("write " + beside + ": " + reason,
+              "cannot write progress file " + Shown(beside) + ": " + reason + not_stored);
+      return;
+    }
+    const std::string folder = Shown(dir_.empty() ? "." : dir_);
+    std::string why;
+    if (!MakeFolder(data_dir_, &why)) {
+      SayOnce("make " + data_dir_ + ": " + why, "cannot write progress file " + Shown(beside) +
+                                                    ": " + reason + ", nor make the folder " +
+                                                    Shown(data_dir_) + ": " + why + not_stored);
+      return;
+    }
+    in_data_dir_ = true;
+    SayOnce("moved", "the folder " + folder + " cannot hold the progress file (" + reason +
+                         "); keeping it in " + Shown(ProgressPath()));
   }
+  const std::string kept = ProgressPath();
+  // Made again if it went away since.
+  if (MakeFolder(data_dir_, &reason) && Save(kept, level, nullptr, &reason)) return;
+  SayOnce("write " + kept + ": " + reason,
+          "cannot write progress file " + Shown(kept) + ": " + reason + not_stored);
 }
 
 }  // namespace game

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,9 +52,19 @@ struct LevelRecords {
   std::int64_t Lasers = 0, Portals = 0, Switches = 0;
 };
 
-// The records a level's bytes announce, or nothing when the bytes are shorter than their counts
+// How many bytes a level needs: the 24 of its counts, and the records they announce when bytes
+// holds the counts.
+std::int64_t LevelLength(std::string_view bytes);
+// A level file's bytes from here, read only as far as its counts reach: a long tail is never read,
+// and of a file shorter than its counts need only the counts are.
+LevelBytes ReadLevelBytes(platform::ReadStream& stream);
+
+// The records a level's bytes announce, or nothing when the level is shorter than its counts
 // need: then the reason goes to `problem` when given, else to stderr naming the level as `name`.
-// Changes no state.
+// size is the level's whole length, of which bytes may hold only the part the counts reach
+// (without it, bytes is the whole level). Changes no state.
+std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string& name,
+                                       std::int64_t size, std::string* problem = nullptr);
 std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string& name,
                                        std::string* problem = nullptr);
 // Makes the records the game's level, replacing the last one's arrays, lines and ends reached.
@@ -61,12 +72,35 @@ std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string
 // measures motion from there.
 void InstallLevel(const LevelRecords& level);
 
-// The files in the working directory: "res/lvl/<n>.lvl" and "progress", saved crash-safe.
+// The files in a folder: "res/lvl/<n>.lvl" and "progress", saved crash-safe. A level file is read
+// only as far as its counts reach. Messages name each file by its full path, each said once.
 class FileStorage final : public Storage {
  public:
-  std::optional<std::string> ReadLevel(std::int32_t n) override;
+  // The files in dir, "" for the working directory. When dir can neither hold a new progress file
+  // nor has one to write (a folder the player cannot write), progress is kept in data_dir
+  // instead, made when needed; "" keeps it in dir whatever happens. At start the progress file in
+  // dir is read where it can be, else the one in data_dir.
+  explicit FileStorage(std::string dir = "", std::string data_dir = "");
+  std::optional<LevelBytes> ReadLevel(std::int32_t n) override;
+  std::string LevelName(std::int32_t n) const override;
   std::int32_t LoadProgress() override;
   void SaveProgress(std::int32_t level) override;
+
+ private:
+  // The progress file that the next save writes first.
+  std::string ProgressPath() const;
+  std::string InDir(std::string_view path) const;
+  // A message about the thing named by key, unless one was said already.
+  void SayOnce(const std::string& key, const std::string& message);
+  bool Save(const std::string& path, std::int32_t level, bool* folder_refused, std::string* reason);
+
+  std::string dir_;
+  std::string data_dir_;
+  bool in_data_dir_ = false;
+  std::set<std::string> said_;
 };
+
+// Makes the storage that serves while StorageSource is nullptr new, as at program start.
+void ResetDefaultStorage();
 
 }  // namespace game

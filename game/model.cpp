@@ -1,5 +1,6 @@
 #include "game/model.h"
 
+#include "game/files.h"
 #include "game/storage.h"
 #include "platform/input.h"
 
@@ -89,6 +90,7 @@ void ResetState() {
   BrokenLevel = 0;
   InputSource = nullptr;
   StorageSource = nullptr;
+  ResetDefaultStorage();
 }
 
 }  // namespace game

@@ -11,15 +11,15 @@ std::string Storage::LevelName(std::int32_t n) const {
   return platform::SlashPath(LevelPath(n));
 }
 
-std::optional<std::string> MemoryStorage::ReadLevel(std::int32_t n) {
+std::optional<LevelBytes> MemoryStorage::ReadLevel(std::int32_t n) {
   const auto it = levels_.find(n);
   if (it == levels_.end()) return std::nullopt;
-  return it->second;
+  return LevelBytes{it->second, static_cast<std::int64_t>(it->second.size())};
 }
 
-std::optional<std::string> SingleLevelStorage::ReadLevel(std::int32_t n) {
+std::optional<LevelBytes> SingleLevelStorage::ReadLevel(std::int32_t n) {
   if (n != 1) return std::nullopt;
-  return bytes_;
+  return LevelBytes{bytes_, static_cast<std::int64_t>(bytes_.size())};
 }
 
 }  // namespace game

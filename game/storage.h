@@ -12,11 +12,20 @@
 
 namespace game {
 
+// A level as a storage gives it.
+struct LevelBytes {
+  // From its start at least as far as its counts reach, where it is that long: the rules read
+  // nothing after the last record, so a storage need not give what follows.
+  std::string Bytes;
+  // The level's whole length, which may be more than Bytes holds.
+  std::int64_t Size = 0;
+};
+
 class Storage {
  public:
   virtual ~Storage() = default;
-  // Level n's bytes as they are, or nothing when there is no such level.
-  virtual std::optional<std::string> ReadLevel(std::int32_t n) = 0;
+  // Level n, or nothing when there is no such level.
+  virtual std::optional<LevelBytes> ReadLevel(std::int32_t n) = 0;
   // How messages about level n name it; the level's file by default.
   virtual std::string LevelName(std::int32_t n) const;
   // The level reached; 1 when none is stored. A stored value that is no level number is
@@ -31,7 +40,7 @@ class Storage {
 class MemoryStorage final : public Storage {
  public:
   void PutLevel(std::int32_t n, std::string bytes) { levels_[n] = std::move(bytes); }
-  std::optional<std::string> ReadLevel(std::int32_t n) override;
+  std::optional<LevelBytes> ReadLevel(std::int32_t n) override;
   std::int32_t LoadProgress() override { return progress_.value_or(1); }
   void SaveProgress(std::int32_t level) override { progress_ = level; }
   // The level last saved, or nothing before the first save.
@@ -49,7 +58,7 @@ class SingleLevelStorage final : public Storage {
  public:
   SingleLevelStorage(std::string bytes, std::string name)
       : bytes_(std::move(bytes)), name_(std::move(name)) {}
-  std::optional<std::string> ReadLevel(std::int32_t n) override;
+  std::optional<LevelBytes> ReadLevel(std::int32_t n) override;
   std::string LevelName(std::int32_t) const override { return name_; }
   std::int32_t LoadProgress() override { return 1; }
   void SaveProgress(std::int32_t) override {}

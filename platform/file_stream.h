@@ -26,8 +26,9 @@ class ReadStream {
   std::int64_t Remaining() const { return size_ - offset_; }
   // The next 4 bytes as a little-endian signed integer. Past the end it gives 0 and sets Failed.
   std::int32_t ReadInt();
-  // Every byte from here to the end of the file, however long it is now.
-  std::string ReadAll();
+  // Up to count bytes from here, fewer only where the file ends; memory is taken only for the
+  // bytes that are there, however large count is. A read error sets Failed.
+  std::string Read(std::int64_t count);
   bool Failed() const { return failed_; }
 
  private:
@@ -38,23 +39,40 @@ class ReadStream {
   bool failed_ = false;
 };
 
-// A file opened for writing. The bytes are collected and land only at Close, which replaces the
-// file atomically (temporary file in the same directory, fsync, rename), so an interrupted write
-// never leaves a short file behind. A symbolic link is followed and stays a link; the old file's
-// mode and owner are kept. A file that a plain open for writing would refuse, or that is not a
-// regular file, is left alone and Close fails. Where no temporary file can be made but the old
-// file can be written, it is overwritten in place.
+// A file opened for writing. The bytes are collected and land only at Close, so an interrupted
+// save never leaves a short or empty file behind. Close takes these steps, which a file layer on
+// any system meets with its own calls:
+//
+//  1. Check what the file is. Links in the path's last part are followed, and stay links: the
+//     file they point to is the one replaced. An existing file must be a regular file that a
+//     plain open for writing accepts; a read-only file (a player's pin), a directory, a FIFO or a
+//     device is left alone and Close fails with the reason.
+//  2. Make the temporary: a new file beside the one replaced, named after it with ".tmp-" and six
+//     letters or digits, the only names the clean-up in step 4 may remove.
+//  3. Copy mode and owner: the old file's onto the temporary; a first save gets mode 0644.
+//  4. Commit. By rename: the bytes into the temporary, flushed to the disk, then renamed over the
+//     file in one step, the folder flushed, and temporaries that earlier, killed saves left
+//     removed. In place, where no temporary can be made (a read-only folder) but the old file was
+//     opened for writing in step 1: the new bytes over the old ones, then the file cut to their
+//     length and flushed, so a kill in between leaves the new bytes and an unread tail.
+//
+// A failed Close leaves the old file as it was and removes its own temporary.
 class WriteStream {
  public:
   explicit WriteStream(std::string_view path) : path_(SlashPath(path)) {}
   void WriteInt(std::int32_t value);
   // False with the system's reason when the file could not be replaced; the old file then stays.
   bool Close(std::string* reason);
+  // After a failed Close: there was no file to replace (none, or a dangling link), and the folder
+  // refused a new one (no permission, a read-only file system), so the caller may keep the file
+  // somewhere else. A file that is there and refused the save is never this.
+  bool FolderRefused() const { return folder_refused_; }
   const std::string& Path() const { return path_; }
 
  private:
   std::string path_;
   std::vector<unsigned char> bytes_;
+  bool folder_refused_ = false;
 };
 
 }  // namespace platform

@@ -12,4 +12,9 @@ std::string ExecutableDir();
 // wherever it was started. False with the reason when it cannot.
 bool ChangeToExecutableDir(std::string* reason);
 
+// The game's own folder among the user's data, where progress goes when the executable's folder
+// cannot hold it: $XDG_DATA_HOME/skerrilan, else ~/.local/share/skerrilan on POSIX. Not made
+// here. Empty when the system names no such place.
+std::string UserDataDir();
+
 }  // namespace platform

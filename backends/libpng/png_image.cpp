@@ -1,15 +1,14 @@
 #include <png.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "backends/posix/regular_file.h"
 #include "platform/file_stream.h"
 #include "platform/image.h"
 
@@ -135,17 +134,18 @@ std::shared_ptr<Image> LoadImage(const std::string& path, bool mid_handle, std::
   };
 
   Decoder d;
-  d.file = std::fopen(file_path.c_str(), "rb");
-  if (!d.file) return fail(std::string("cannot open: ") + std::strerror(errno));
-  struct stat st {};
-  if (fstat(fileno(d.file), &st) != 0 || !S_ISREG(st.st_mode)) return fail("not a regular file");
+  long long size = 0;
+  std::string refused;
+  // As every game file is opened: a FIFO named end.png must not block start-up.
+  d.file = OpenRegularFile(file_path, &size, &refused);
+  if (!d.file) return fail(refused);
   png_byte signature[8];
   const std::size_t got = std::fread(signature, 1, sizeof signature, d.file);
   if (got != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
     return fail(got == 0 ? "the file is empty" : "not a PNG file (wrong signature)");
   }
 
-  if (std::string what; !ChunksFitTheFile(d.file, static_cast<long>(st.st_size), &what)) {
+  if (std::string what; !ChunksFitTheFile(d.file, static_cast<long>(size), &what)) {
     return fail("not a valid PNG image: " + what);
   }
 

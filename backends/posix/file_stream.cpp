@@ -11,27 +11,45 @@
 #include <climits>
 #include <cstring>
 
+#include "backends/posix/regular_file.h"
+#include "platform/little_endian.h"
+
 namespace platform {
 
-std::unique_ptr<ReadStream> ReadStream::Open(std::string_view path) {
-  const std::string p = SlashPath(path);
+std::FILE* OpenRegularFile(const std::string& path, long long* size, std::string* reason) {
+  auto fail = [&](const char* why) -> std::FILE* {
+    if (reason) *reason = why ? why : std::string("cannot open: ") + std::strerror(errno);
+    return nullptr;
+  };
   // Non-blocking, so that a FIFO (which would wait for a writer) or a device opens at once and is
   // refused by the check below.
-  const int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return nullptr;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return fail(nullptr);
   struct stat st {};
   const int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!regular || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int saved = errno;
     close(fd);
-    return nullptr;
+    errno = saved;
+    return fail(regular ? nullptr : "not a regular file");
   }
   std::FILE* f = fdopen(fd, "rb");
   if (!f) {
+    const int saved = errno;
     close(fd);
-    return nullptr;
+    errno = saved;
+    return fail(nullptr);
   }
-  return std::unique_ptr<ReadStream>(new ReadStream(f, st.st_size));
+  if (size) *size = st.st_size;
+  return f;
+}
+
+std::unique_ptr<ReadStream> ReadStream::Open(std::string_view path) {
+  long long size = 0;
+  std::FILE* f = OpenRegularFile(SlashPath(path), &size, nullptr);
+  if (!f) return nullptr;
+  return std::unique_ptr<ReadStream>(new ReadStream(f, size));
 }
 
 ReadStream::~ReadStream() {
@@ -39,33 +57,36 @@ ReadStream::~ReadStream() {
 }
 
 std::int32_t ReadStream::ReadInt() {
-  unsigned char b[4];
-  if (failed_ || std::fread(b, 1, 4, file_) != 4) {
+  unsigned char b[kIntBytes];
+  if (failed_ || std::fread(b, 1, kIntBytes, file_) != kIntBytes) {
     failed_ = true;
     return 0;
   }
-  offset_ += 4;
-  const std::uint32_t u = std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 |
-                          std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
-  return static_cast<std::int32_t>(u);
+  offset_ += kIntBytes;
+  return GetLittleEndian(b);
 }
 
-std::string ReadStream::ReadAll() {
+std::string ReadStream::Read(std::int64_t count) {
   std::string out;
-  out.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(Remaining(), 0, 1 << 20)));
+  // Grown as the bytes arrive, never sized by count alone: the file may be shorter than asked,
+  // or grow and shrink while it is read.
+  out.reserve(static_cast<std::size_t>(
+      std::clamp<std::int64_t>(std::min(count, Remaining()), 0, std::int64_t{1} << 20)));
   char buffer[1 << 14];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) {
+  while (count > static_cast<std::int64_t>(out.size())) {
+    const auto want = static_cast<std::size_t>(
+        std::min<std::int64_t>(count - static_cast<std::int64_t>(out.size()), sizeof buffer));
+    const std::size_t n = std::fread(buffer, 1, want, file_);
     out.append(buffer, n);
     offset_ += static_cast<std::int64_t>(n);
+    if (n < want) break;
   }
   if (std::ferror(file_)) failed_ = true;
   return out;
 }
 
 void WriteStream::WriteInt(std::int32_t value) {
-  const auto u = static_cast<std::uint32_t>(value);
-  for (int shift = 0; shift < 32; shift += 8)
-    bytes_.push_back(static_cast<unsigned char>(u >> shift));
+  AppendLittleEndian(bytes_, value);
 }
 
 namespace {
@@ -140,93 +161,138 @@ bool FollowLinks(std::string path, std::string* out) {
   return false;
 }
 
-// Overwrites an open file with bytes, for when no temporary can be made beside it. The bytes go
-// over the old ones before the file is cut to their length, so a kill in between leaves the new
-// number followed by a tail that is never read, rather than an empty file.
-bool WriteInPlace(int fd, const std::vector<unsigned char>& bytes) {
-  if (lseek(fd, 0, SEEK_SET) != 0 || !WriteAll(fd, bytes.data(), bytes.size())) return false;
-  return ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
+// A file descriptor closed when it goes out of scope.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { Reset(-1); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void Reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+  // Closes now, for the caller to see close's own failure.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// What a save replaces, from step 1.
+struct Target {
+  std::string path;  // the file itself, every link followed
+  std::string dir;   // its folder, ending in '/'; "." for a bare name
+  std::string base;  // its name in that folder
+  bool exists = false;
+  struct stat old {};  // the existing file, opened for writing in old_fd
+  Fd old_fd;
+};
+
+// Failure with the system's reason or our own.
+bool Fail(std::string* reason, const char* why = nullptr) {
+  if (reason) *reason = why ? why : std::strerror(errno);
+  return false;
+}
+
+// Step 1: follows the links, and opens an existing file for writing, which a read-only file
+// refuses, so that a player's pin stays as it is. A FIFO, device or directory is never replaced by
+// a file.
+bool CheckTarget(const std::string& path, Target* t, std::string* reason) {
+  if (!FollowLinks(path, &t->path)) return Fail(reason);
+  const auto slash = t->path.rfind('/');
+  t->dir = slash == std::string::npos ? "." : t->path.substr(0, slash + 1);
+  t->base = slash == std::string::npos ? t->path : t->path.substr(slash + 1);
+  if (stat(t->path.c_str(), &t->old) != 0) {
+    if (errno != ENOENT) return Fail(reason);
+    return true;
+  }
+  t->exists = true;
+  if (S_ISDIR(t->old.st_mode)) {
+    errno = EISDIR;
+    return Fail(reason);
+  }
+  if (!S_ISREG(t->old.st_mode)) return Fail(reason, "not a regular file");
+  // Non-blocking: the file may have been swapped for a FIFO since the stat.
+  t->old_fd.Reset(open(t->path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (t->old_fd.get() < 0) return Fail(reason);
+  if (fstat(t->old_fd.get(), &t->old) != 0 || !S_ISREG(t->old.st_mode)) {
+    return Fail(reason, "not a regular file");
+  }
+  return true;
+}
+
+// Step 2: a new, empty file beside the target, or -1 with errno set.
+int MakeTemporary(const Target& t, std::string* tmp) {
+  *tmp = t.path + std::string(kTempInfix) + "XXXXXX";
+  return mkstemp(tmp->data());
+}
+
+// Step 3. The owner first: changing it clears set-id bits, which the mode then puts back. Only
+// root can give the file back to another user; anyone else keeps at least its group if they may.
+void CopyModeAndOwner(int fd, const Target& t) {
+  if (!t.exists) {
+    // mkstemp makes the file 0600; a progress file is no secret, so give it the usual mode.
+    fchmod(fd, 0644);
+    return;
+  }
+  if ((t.old.st_uid != geteuid() || t.old.st_gid != getegid()) &&
+      fchown(fd, t.old.st_uid, t.old.st_gid) != 0) {
+    [[maybe_unused]] const int ignored = fchown(fd, static_cast<uid_t>(-1), t.old.st_gid);
+  }
+  fchmod(fd, t.old.st_mode & 07777);
+}
+
+// Step 4, by rename. The temporary is removed on every failure.
+bool CommitByRename(Fd& fd, const std::string& tmp, const Target& t,
+                    const std::vector<unsigned char>& bytes, std::string* reason) {
+  if (!WriteAll(fd.get(), bytes.data(), bytes.size()) || fsync(fd.get()) != 0 || !fd.Close() ||
+      rename(tmp.c_str(), t.path.c_str()) != 0) {
+    const int saved = errno;
+    unlink(tmp.c_str());
+    errno = saved;
+    return Fail(reason);
+  }
+  const Fd dir(open(t.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) fsync(dir.get());
+  RemoveStaleTemporaries(t.dir, t.base);
+  return true;
+}
+
+// Step 4, in place. The bytes go over the old ones before the file is cut to their length, so a
+// kill in between leaves the new number followed by a tail that is never read, rather than an
+// empty file.
+bool CommitInPlace(const Target& t, const std::vector<unsigned char>& bytes, std::string* reason) {
+  const int fd = t.old_fd.get();
+  if (lseek(fd, 0, SEEK_SET) != 0 || !WriteAll(fd, bytes.data(), bytes.size()) ||
+      ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || fsync(fd) != 0) {
+    return Fail(reason);
+  }
+  return true;
 }
 
 }  // namespace
 
 bool WriteStream::Close(std::string* reason) {
-  auto fail = [&](const char* why) {
-    if (reason) *reason = why ? why : std::strerror(errno);
-    return false;
-  };
-  // A link to a file kept in another directory stays a link: the file it points to is replaced.
-  std::string target;
-  if (!FollowLinks(path_, &target)) return fail(nullptr);
-  const auto slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-
-  // An existing file must be one the player lets us write: a plain open for writing is the test,
-  // so a read-only file stays as it is. A FIFO, device or directory is never replaced by a file.
-  struct stat old {};
-  int old_fd = -1;
-  if (stat(target.c_str(), &old) == 0) {
-    if (S_ISDIR(old.st_mode)) {
-      errno = EISDIR;
-      return fail(nullptr);
-    }
-    if (!S_ISREG(old.st_mode)) return fail("not a regular file");
-    old_fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (old_fd < 0) return fail(nullptr);
-    if (fstat(old_fd, &old) != 0 || !S_ISREG(old.st_mode)) {
-      close(old_fd);
-      return fail("not a regular file");
-    }
-  } else if (errno != ENOENT) {
-    return fail(nullptr);
+  folder_refused_ = false;
+  Target target;
+  if (!CheckTarget(path_, &target, reason)) return false;
+  std::string tmp;
+  Fd fd(MakeTemporary(target, &tmp));
+  if (fd.get() < 0) {
+    // No new file can be made there (a read-only folder, no inodes left), but the old file itself
+    // may be written.
+    if (target.old_fd.get() >= 0) return CommitInPlace(target, bytes_, reason);
+    folder_refused_ = errno == EACCES || errno == EPERM || errno == EROFS;
+    return Fail(reason);
   }
-  struct OldFd {
-    int fd;
-    ~OldFd() {
-      if (fd >= 0) close(fd);
-    }
-  } old_guard{old_fd};
-
-  std::string tmp = target + std::string(kTempInfix) + "XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) {
-    // No new file can be made there (a read-only directory, no inodes left), but the old file
-    // itself can be written.
-    if (old_fd >= 0) return WriteInPlace(old_fd, bytes_) ? true : fail(nullptr);
-    return fail(nullptr);
-  }
-  auto fail_tmp = [&]() {
-    const int saved = errno;
-    unlink(tmp.c_str());
-    errno = saved;
-    return fail(nullptr);
-  };
-  if (old_fd >= 0) {
-    // The owner first: changing it clears set-id bits, which the mode then puts back. Only root
-    // can give the file back to another user; anyone else keeps at least its group if they may.
-    if ((old.st_uid != geteuid() || old.st_gid != getegid()) &&
-        fchown(fd, old.st_uid, old.st_gid) != 0) {
-      [[maybe_unused]] const int ignored = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    }
-    fchmod(fd, old.st_mode & 07777);
-  } else {
-    // mkstemp makes the file 0600; a progress file is no secret, so give it the usual mode.
-    fchmod(fd, 0644);
-  }
-  if (!WriteAll(fd, bytes_.data(), bytes_.size()) || fsync(fd) != 0) {
-    const int saved = errno;
-    close(fd);
-    errno = saved;
-    return fail_tmp();
-  }
-  if (close(fd) != 0 || rename(tmp.c_str(), target.c_str()) != 0) return fail_tmp();
-  const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
-  RemoveStaleTemporaries(dir, slash == std::string::npos ? target : target.substr(slash + 1));
-  return true;
+  CopyModeAndOwner(fd.get(), target);
+  return CommitByRename(fd, tmp, target, bytes_, reason);
 }
 
 }  // namespace platform

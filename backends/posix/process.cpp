@@ -1,8 +1,10 @@
 #include "platform/process.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -34,6 +36,22 @@ bool ChangeToExecutableDir(std::string* reason) {
     return false;
   }
   return true;
+}
+
+std::string UserDataDir() {
+  // A relative value is no base folder, and is ignored as the convention asks.
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
+    return std::string(data) + "/skerrilan";
+  }
+  std::string home;
+  if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
+    home = h;
+  } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
+    home = pw->pw_dir;
+  }
+  if (home.empty()) return {};
+  if (home.size() > 1 && home.back() == '/') home.pop_back();
+  return (home == "/" ? "" : home) + "/.local/share/skerrilan";
 }
 
 }  // namespace platform

@@ -4,8 +4,8 @@
 // the window with GL (else XWayland, with a notice), the mouse as the one pointer with SDL's
 // capture from a press to its release, Escape, R, the window's close request, focus loss,
 // --scale N and auto, the 16 ms grid on the performance counter (sleeps when no timer can be
-// made), files beside the executable, --level: one level from a file, a code or a link, with the
-// progress left alone.
+// made), files beside the executable and progress in the user's data folder where that folder
+// cannot hold it, --level: one level from a file, a code or a link, with the progress left alone.
 // Does not: touch, keyboard steering, a resizable picture (a window resized from outside keeps
 // the picture in its top-left corner), placing the pointer on Wayland (the lines start on their
 // starts and motion counts from where the pointer is).
@@ -26,6 +26,7 @@
 #include "backends/sdl/app_title.h"
 #include "backends/sdl/frame_timer.h"
 #include "backends/sdl/sdl_window.h"
+#include "game/files.h"
 #include "game/storage.h"
 #include "platform/canvas.h"
 #include "platform/process.h"
@@ -62,9 +63,14 @@ int main(int argc, char** argv) {
   if (!app::UseLevelArgument(*parsed.options, &one_level)) return kExitUsage;
 
   std::string reason;
-  if (!platform::ChangeToExecutableDir(&reason)) {
+  const bool beside_executable = platform::ChangeToExecutableDir(&reason);
+  if (!beside_executable) {
     std::fprintf(stderr, "skerrilan: warning: %s; using the current directory\n", reason.c_str());
   }
+  // Progress goes to the user's data folder where the executable's folder cannot hold it.
+  game::FileStorage files(beside_executable ? platform::ExecutableDir() : "",
+                          platform::UserDataDir());
+  if (!one_level) game::StorageSource = &files;
   platform::SetAppTitle("Skerrilan");
   std::string error;
   // The option's 0 for "auto" is the window's own.

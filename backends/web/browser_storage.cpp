@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/little_endian.h"
 #include "platform/text_store.h"
 
 namespace app {
@@ -27,10 +28,10 @@ std::string Shown(std::string_view text) {
 
 std::string ProgressText(std::int32_t level) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  const auto u = static_cast<std::uint32_t>(level);
+  unsigned char bytes[platform::kIntBytes];
+  platform::PutLittleEndian(level, bytes);
   std::string text;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const unsigned byte = u >> shift & 0xFF;
+  for (const unsigned char byte : bytes) {
     text += kDigits[byte >> 4];
     text += kDigits[byte & 0xF];
   }
@@ -44,19 +45,17 @@ std::optional<std::int32_t> ProgressLevel(std::string_view text, std::string* pr
       return std::nullopt;
     }
   }
-  if (text.size() != 8) {
+  if (text.size() != 2 * platform::kIntBytes) {
     *problem = text.size() % 2 == 0 ? "holds " + std::to_string(text.size() / 2) +
                                           " bytes, not the 4 of a level number"
                                     : "is " + Shown(text) + ", not whole bytes";
     return std::nullopt;
   }
-  std::uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) {
-    const auto byte =
-        static_cast<std::uint32_t>(HexDigit(text[2 * i]) << 4 | HexDigit(text[2 * i + 1]));
-    u |= byte << (8 * i);
+  unsigned char bytes[platform::kIntBytes];
+  for (int i = 0; i < platform::kIntBytes; ++i) {
+    bytes[i] = static_cast<unsigned char>(HexDigit(text[2 * i]) << 4 | HexDigit(text[2 * i + 1]));
   }
-  return static_cast<std::int32_t>(u);
+  return platform::GetLittleEndian(bytes);
 }
 
 std::int32_t BrowserStorage::LoadProgress() {
@@ -79,7 +78,8 @@ std::int32_t BrowserStorage::LoadProgress() {
 
 void BrowserStorage::SaveProgress(std::int32_t level) {
   std::string reason;
-  if (!store_.Set(kProgressName, ProgressText(level), &reason)) {
+  if (!store_.Set(kProgressName, ProgressText(level), &reason) &&
+      refusals_said_.insert(reason).second) {
     std::fprintf(stderr, "skerrilan: cannot store progress %s: %s; level %d is not stored\n",
                  kProgressName, reason.c_str(), static_cast<int>(level));
   }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -29,16 +30,17 @@ class BrowserStorage final : public game::Storage {
  public:
   explicit BrowserStorage(platform::TextStore& store) : store_(store) {}
 
-  std::optional<std::string> ReadLevel(std::int32_t n) override { return files_.ReadLevel(n); }
+  std::optional<game::LevelBytes> ReadLevel(std::int32_t n) override { return files_.ReadLevel(n); }
   // Damaged, missing or unreadable storage gives level 1, with a warning unless nothing was
   // stored yet, as a missing progress file does.
   std::int32_t LoadProgress() override;
-  // A full or refused storage is warned about; play goes on.
+  // A full or refused storage is warned about, once for each reason; play goes on.
   void SaveProgress(std::int32_t level) override;
 
  private:
   platform::TextStore& store_;
   game::FileStorage files_;
+  std::set<std::string> refusals_said_;
 };
 
 }  // namespace app

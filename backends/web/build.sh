@@ -16,4 +16,4 @@ emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKERRILAN_
   -DSKERRILAN_BENCHMARKS=OFF -DSKERRILAN_DECODE_IMAGE="$PWD/$host/tools/skerrilan-decode-image" \
   -DSKERRILAN_ICON_TOOL="$PWD/$host/tools/skerrilan-icon" \
   >/dev/null
-cmake --build build/web -j2 --target skerrilan_web_site
+cmake --build build/web -j2 --target skerrilan_web_site skerrilan_level_tools_web

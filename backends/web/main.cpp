@@ -10,6 +10,7 @@
 // the picture), a finger dragged as on a touchpad and taps, arrows, Space and Enter, Escape and R,
 // progress in localStorage, the levels and the end image's decoded pixels from the preloaded file
 // system, the 16 ms grid on the browser's timer.
+// A link "#level=CODE" plays that level alone, leaving the stored progress as it is.
 // Does not: the capture and re-entry jump of a desktop pointer (a locked pointer never leaves the
 // picture), --scale (the page fits the picture itself).
 
@@ -19,11 +20,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/frame_loop.h"
 #include "app/startup.h"
 #include "backends/web/browser_storage.h"
+#include "backends/web/shared_level.h"
 #include "backends/web/web_local_storage.h"
 #include "backends/web/web_page.h"
 #include "game/files.h"
@@ -37,15 +40,22 @@ namespace {
 constexpr double kFramePeriodMs = 16.0;
 
 // What the page shows around the picture: a hint to click, or why the game stopped.
-enum class State { kShowing, kPlaying, kStopped, kBroken };
+// kBadLink: the page was opened on a link whose code is no level; nothing plays.
+enum class State { kShowing, kPlaying, kStopped, kBroken, kBadLink };
 
 EM_JS(void, web_main_state, (const char* state), {
   if (Module.onState) Module.onState(UTF8ToString(state));
 });
 
+EM_JS(void, web_main_bad_link, (const char* problem), {
+  if (Module.onBadLink) Module.onBadLink(UTF8ToString(problem));
+});
+
 struct WebGame {
   platform::LocalStorage local_storage;
   app::BrowserStorage storage{local_storage};
+  // A shared level's own storage, which keeps the page's progress out of its play.
+  std::unique_ptr<game::Storage> shared;
   std::unique_ptr<platform::WebPage> page;
   std::unique_ptr<platform::Canvas> canvas;
   std::unique_ptr<app::GameLoop> loop;
@@ -64,14 +74,14 @@ WebGame* game_ = nullptr;
 void Show(State state) {
   game_->state = state;
   game_->page->SetPlaying(state == State::kPlaying);
-  static constexpr const char* kNames[] = {"ready", "playing", "stopped", "broken"};
+  static constexpr const char* kNames[] = {"ready", "playing", "stopped", "broken", "badlink"};
   web_main_state(kNames[static_cast<int>(state)]);
 }
 
 // A run's start, as the desktop program's: fresh game state and canvas, the stored level drawn.
 void Begin() {
   game::ResetState();
-  game::StorageSource = &game_->storage;
+  game::StorageSource = game_->shared ? game_->shared.get() : &game_->storage;
   game_->loop.reset();
   game_->canvas = std::make_unique<platform::Canvas>();
   if (app::StartGame(*game_->canvas, game_->page.get()) != app::kExitOk) {
@@ -179,6 +189,12 @@ int main() {
   game_ = &game;
   game.page = std::make_unique<platform::WebPage>(
       "#screen", platform::WebPage::Handlers{OnCaptureClick, OnCaptured, OnLeaving, OnStartRun});
+  std::string problem;
+  if (web::ReadSharedLink(&game.shared, &problem) == web::SharedLink::kBad) {
+    Show(State::kBadLink);
+    web_main_bad_link(problem.c_str());
+    return 0;
+  }
   Begin();
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <cctype>
 
 #include "backends/win32/wide.h"
+#include "platform/little_endian.h"
 
 namespace platform {
 namespace {
@@ -137,33 +138,34 @@ ReadStream::~ReadStream() {
 }
 
 std::int32_t ReadStream::ReadInt() {
-  unsigned char b[4];
-  if (failed_ || std::fread(b, 1, 4, file_) != 4) {
+  unsigned char b[kIntBytes];
+  if (failed_ || std::fread(b, 1, kIntBytes, file_) != kIntBytes) {
     failed_ = true;
     return 0;
   }
-  offset_ += 4;
-  const std::uint32_t u = std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 |
-                          std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
-  return static_cast<std::int32_t>(u);
+  offset_ += kIntBytes;
+  return GetLittleEndian(b);
 }
 
-std::string ReadStream::ReadAll() {
+std::string ReadStream::Read(std::int64_t count) {
   std::string out;
-  out.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(Remaining(), 0, 1 << 20)));
+  out.reserve(static_cast<std::size_t>(
+      std::clamp<std::int64_t>(std::min(count, Remaining()), 0, std::int64_t{1} << 20)));
   char buffer[1 << 14];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) {
+  while (count > static_cast<std::int64_t>(out.size())) {
+    const auto want = static_cast<std::size_t>(
+        std::min<std::int64_t>(count - static_cast<std::int64_t>(out.size()), sizeof buffer));
+    const std::size_t n = std::fread(buffer, 1, want, file_);
     out.append(buffer, n);
     offset_ += static_cast<std::int64_t>(n);
+    if (n < want) break;
   }
   if (std::ferror(file_)) failed_ = true;
   return out;
 }
 
 void WriteStream::WriteInt(std::int32_t value) {
-  const auto u = static_cast<std::uint32_t>(value);
-  for (int shift = 0; shift < 32; shift += 8)
-    bytes_.push_back(static_cast<unsigned char>(u >> shift));
+  AppendLittleEndian(bytes_, value);
 }
 
 bool WriteStream::Close(std::string* reason) {
@@ -172,6 +174,7 @@ bool WriteStream::Close(std::string* reason) {
     return false;
   };
   auto fail_system = [&] { return fail(ErrorText(GetLastError())); };
+  folder_refused_ = false;
   const std::wstring target = Widen(path_);
   const auto slash = target.find_last_of(L"/\\");
   const std::wstring dir = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
@@ -206,7 +209,9 @@ bool WriteStream::Close(std::string* reason) {
     if (kind == Kind::kFile) {
       return WriteInPlace(target, bytes_) ? true : fail_system();
     }
-    return fail_system();
+    const DWORD error = GetLastError();
+    folder_refused_ = error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
+    return fail(ErrorText(error));
   }
   const bool written = WriteAll(h, bytes_) && FlushFileBuffers(h);
   DWORD error = GetLastError();

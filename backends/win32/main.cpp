@@ -5,7 +5,8 @@
 // menu, Alt+F4), switching programs, --scale N and auto (the monitor's DPI, capped by its height),
 // per-monitor DPI awareness, the 16 ms grid on a high-resolution waitable timer (a plain one with
 // a 1 ms system timer resolution where that is missing), files beside the executable under any
-// folder name, the end image through WIC, --level: one level from a file, a code or a link, with
+// folder name (progress in %LOCALAPPDATA%\Skerrilan where that folder cannot hold it), the end
+// image through WIC, --level: one level from a file, a code or a link, with
 // the progress left alone.
 // Does not: touch or pen beyond what Windows turns into mouse messages, keyboard steering,
 // resizing, following a move to a monitor of another DPI (the window keeps its size).
@@ -32,6 +33,7 @@
 #include "backends/win32/frame_timer.h"
 #include "backends/win32/wide.h"
 #include "backends/win32/win32_window.h"
+#include "game/files.h"
 #include "game/storage.h"
 #include "platform/canvas.h"
 #include "platform/process.h"
@@ -87,9 +89,14 @@ int main() {
   if (!app::UseLevelArgument(*parsed.options, &one_level)) return kExitUsage;
 
   std::string reason;
-  if (!platform::ChangeToExecutableDir(&reason)) {
+  const bool beside_executable = platform::ChangeToExecutableDir(&reason);
+  if (!beside_executable) {
     std::fprintf(stderr, "skerrilan: warning: %s; using the current directory\n", reason.c_str());
   }
+  // Progress goes to %LOCALAPPDATA%\Skerrilan where the executable's folder cannot hold it.
+  game::FileStorage files(beside_executable ? platform::ExecutableDir() : "",
+                          platform::UserDataDir());
+  if (!one_level) game::StorageSource = &files;
   // The 1 ms timer resolution for the whole run, given back at the end.
   const bool fine_timer = timeBeginPeriod(1) == TIMERR_NOERROR;
   std::string error;

@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
+
 #include <vector>
 
 #include "backends/win32/wide.h"
@@ -36,6 +40,18 @@ bool ChangeToExecutableDir(std::string* reason) {
     return false;
   }
   return true;
+}
+
+std::string UserDataDir() {
+  // %LOCALAPPDATA%: the user's own data, which does not roam with a domain profile.
+  wchar_t* folder = nullptr;
+  std::string dir;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &folder)) &&
+      folder && folder[0]) {
+    dir = Narrow(folder) + "\\Skerrilan";
+  }
+  CoTaskMemFree(folder);
+  return dir;
 }
 
 }  // namespace platform

@@ -234,7 +234,7 @@ std::shared_ptr<Image> LoadImage(const std::string& path, bool mid_handle, std::
     return fail("not a regular file");
   }
   if (stream->Size() > (std::int64_t{64} << 20)) return fail("not a valid PNG image: too large");
-  const std::string bytes = stream->ReadAll();
+  const std::string bytes = stream->Read(stream->Size());
   Header header;
   if (std::string what = CheckChunks(bytes, &header); !what.empty()) return fail(what);
   std::vector<unsigned char> rgba;

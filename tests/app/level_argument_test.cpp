@@ -78,7 +78,9 @@ TEST_P(LevelArgument, GivesTheLevelOrSaysWhatIsWrong) {
     return;
   }
   ASSERT_NE(storage, nullptr) << problem;
-  EXPECT_EQ(storage->ReadLevel(1), kLevel);
+  const auto level = storage->ReadLevel(1);
+  ASSERT_TRUE(level.has_value());
+  EXPECT_EQ(level->Bytes, kLevel);
   EXPECT_EQ(storage->ReadLevel(2), std::nullopt) << "the closing word follows";
   EXPECT_EQ(storage->LoadProgress(), 1);
   storage->SaveProgress(2);

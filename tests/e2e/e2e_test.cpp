@@ -2,9 +2,12 @@
 // file.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "game/level_code.h"
 #include "harness.h"
@@ -179,6 +182,52 @@ TEST_F(GameTest, StartedElsewhereItReadsAndWritesBesideItsExecutable) {
   EXPECT_EQ(game->WaitExit(), 0);
   EXPECT_EQ(ReadProgress(install_.Dir()), 3);
   EXPECT_FALSE(fs::exists(elsewhere.Dir() / "progress"));
+}
+
+// A system-wide install: the player cannot write the game's folder, so the level reached is kept
+// in the data folder, said once, and found there at the next start.
+TEST_F(GameTest, FromAFolderItCannotWriteItKeepsProgressInTheDataFolder) {
+  install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
+  install_.WriteLevel(2, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
+  Install home;  // a scratch folder for the player's data
+  const fs::path data = home.Dir() / "share";
+  const bool root = geteuid() == 0;
+  std::ofstream(install_.Dir() / "stderr.txt");  // where the harness puts what the game says
+  ASSERT_EQ(chmod(install_.Dir().c_str(), 0555), 0);
+  struct Writable {
+    fs::path dir;
+    ~Writable() { chmod(dir.c_str(), 0700); }
+  } writable_again{install_.Dir()};
+  if (root) {
+    ASSERT_EQ(chown(home.Dir().c_str(), 65534, 65534), 0);
+  }
+  // Root writes any folder, so the game runs as an unprivileged user there.
+  Where as_player;
+  if (root) as_player.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  as_player.env = {"XDG_DATA_HOME=" + data.string()};
+  const fs::path kept = data / "skerrilan" / "progress";
+  {
+    auto game = std::make_unique<Game>(install_, "/", as_player);
+    ASSERT_TRUE(game->HasWindow()) << game->StderrText();
+    ASSERT_TRUE(game->WaitForPixel(0, 0, kWhite));
+    ASSERT_NO_FATAL_FAILURE(FinishAndAdvance(*game, 300, 300));
+    game->Key("Escape");
+    EXPECT_EQ(game->WaitExit(), 0);
+    const std::string said = game->StderrText();
+    const std::string line = "keeping it in " + kept.string();
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line), said.rfind(line)) << "said once: " << said;
+    EXPECT_EQ(said.find("not stored"), std::string::npos) << said;
+  }
+  EXPECT_FALSE(fs::exists(install_.Dir() / "progress"));
+  EXPECT_EQ(ReadProgress(kept.parent_path()), 2);
+  // Started again, it begins at level 2: Escape at once keeps 2, where a start at 1 would store 1.
+  auto game = std::make_unique<Game>(install_, "/", as_player);
+  ASSERT_TRUE(game->HasWindow()) << game->StderrText();
+  ASSERT_TRUE(game->WaitForPixel(0, 0, kWhite));
+  game->Key("Escape");
+  EXPECT_EQ(game->WaitExit(), 0);
+  EXPECT_EQ(ReadProgress(kept.parent_path()), 2);
 }
 
 TEST_F(GameTest, StoredLevelWithoutAFileShowsTheClosingWordAtOnce) {

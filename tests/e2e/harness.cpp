@@ -159,12 +159,12 @@ Game::Game(const Install& install, fs::path cwd, Where where,
   posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  const std::string binary = install.Binary().string();
-  std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), Pointers(env).data()) !=
-      0) {
+  std::vector<std::string> command = where.wrapper;
+  command.push_back(install.Binary().string());
+  command.insert(command.end(), args.begin(), args.end());
+  // A wrapper execs the binary in the same process, so the window still carries this pid.
+  if (posix_spawnp(&pid_, command[0].c_str(), &actions, nullptr, Pointers(command).data(),
+                   Pointers(env).data()) != 0) {
     pid_ = -1;
   }
   posix_spawn_file_actions_destroy(&actions);

@@ -52,6 +52,8 @@ struct Where {
   std::string display;
   std::string input_display;
   std::vector<std::string> env;
+  // A command that runs the binary in its own process (such as setpriv), or none.
+  std::vector<std::string> wrapper;
 };
 
 class Game {

@@ -22,6 +22,7 @@
 #include "game/files.h"
 #include "game/model.h"
 #include "game_fixture.h"
+#include "tests/backends/posix/in_child.h"
 
 namespace {
 
@@ -29,61 +30,15 @@ namespace fs = std::filesystem;
 using game_test::LittleEndian;
 using game_test::WriteBytes;
 
-constexpr uid_t kNobody = 65534;
+using test_child::ChildResult;
+using test_child::Describe;
+using test_child::EndedWell;
+using test_child::GiveAwayTree;
+using test_child::InChild;
+using test_child::kNobody;
+
 constexpr std::int32_t kOld = 3;
 constexpr std::int32_t kNew = 9;
-
-struct ChildResult {
-  int status = 0;
-  std::string err;
-};
-
-// Runs body in a child process with stderr captured. A body that blocks is ended by SIGALRM, so a
-// hang fails the test instead of stalling the suite. With unprivileged, a root caller becomes
-// uid/gid 65534 first; any other caller already is subject to permission checks.
-ChildResult InChild(bool unprivileged, const std::function<void()>& body) {
-  int out[2];
-  if (pipe(out) != 0) return {-1, "pipe failed"};
-  const pid_t child = fork();
-  if (child < 0) return {-1, "fork failed"};
-  if (child == 0) {
-    close(out[0]);
-    dup2(out[1], 2);
-    if (unprivileged && geteuid() == 0) {
-      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(3);
-    }
-    alarm(10);
-    body();
-    _exit(0);
-  }
-  close(out[1]);
-  ChildResult r;
-  char buffer[256];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) r.err.append(buffer, n);
-  close(out[0]);
-  waitpid(child, &r.status, 0);
-  return r;
-}
-
-std::string Describe(int status) {
-  if (WIFSIGNALED(status)) {
-    return WTERMSIG(status) == SIGALRM ? "blocked until the alarm"
-                                       : "killed by signal " + std::to_string(WTERMSIG(status));
-  }
-  return "exit status " + std::to_string(WEXITSTATUS(status));
-}
-
-bool EndedWell(const ChildResult& r) {
-  return WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0;
-}
-
-// Gives the scratch directory and everything in it, links included, to the unprivileged user.
-void GiveAwayTree(const fs::path& dir) {
-  ASSERT_EQ(lchown(dir.c_str(), kNobody, kNobody), 0);
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    ASSERT_EQ(lchown(e.path().c_str(), kNobody, kNobody), 0) << e.path();
-  }
-}
 
 std::optional<std::int32_t> NumberIn(const fs::path& path) {
   std::error_code ec;
@@ -160,7 +115,9 @@ TEST_P(ProgressSetup, SaveKeepsWhatThePlayerSetUp) {
   if (*c.reason == '\0') {
     EXPECT_EQ(r.err, "");
   } else {
-    EXPECT_EQ(r.err, std::string("skerrilan: cannot write progress file progress: ") + c.reason +
+    // Named in full, so a player can find it from wherever the game was started.
+    EXPECT_EQ(r.err, "skerrilan: cannot write progress file " +
+                         (fs::current_path() / "progress").string() + ": " + c.reason +
                          "; level 9 is not stored\n");
   }
   const fs::file_status st = fs::symlink_status(c.holder);

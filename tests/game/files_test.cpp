@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <limits>
@@ -78,13 +83,68 @@ struct LayoutCase {
   std::int64_t lasers, portals, switches;
   // The last record read: an end's or an obstacle's x.
   float last_end_x, last_obstacle_x;
+  // Bytes of holes after the trailing bytes: a sparse file, long but taking no disk.
+  std::int64_t sparse_tail = 0;
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+// A sanitizer reserves terabytes of address space for itself, so there only the memory used is
+// measured, over a shorter tail.
+constexpr std::int64_t kHugeTail = kSanitized ? std::int64_t{256} << 20 : std::int64_t{3} << 29;
+constexpr long kMemoryLimitBytes = 512L << 20;
+constexpr long kMostGrowthKb = 64L << 10;
+
+#ifdef _WIN32
+// No fork there: the load runs in the test process, without a limit.
+void ExpectLoadInLittleMemory(std::int32_t, std::int32_t) {}
+#else
+long PeakKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Loads level n in a child process under a memory limit, so that a load that reads more than the
+// counts reach fails instead of taking the machine's memory. The child's stderr is silenced.
+void ExpectLoadInLittleMemory(std::int32_t n, std::int32_t result) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    freopen("/dev/null", "w", stderr);
+    if (!kSanitized) {
+      const rlimit limit{kMemoryLimitBytes, kMemoryLimitBytes};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    const long before = PeakKb();
+    const bool loaded = game::LoadLevel(n) == result;
+    _exit(!loaded ? 1 : PeakKb() - before > kMostGrowthKb ? 2 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  // Fatal, so that the caller does not go on to load the file in the test process itself.
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status)        ? "killed by signal " + std::to_string(WTERMSIG(status))
+          : WEXITSTATUS(status) == 1 ? std::string("another result")
+          : WEXITSTATUS(status) == 2 ? std::string("took more than 64 MB")
+                                     : "exit status " + std::to_string(WEXITSTATUS(status)));
+}
+#endif
 
 class LevelLayout : public GameDir, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(LevelLayout, ReadsTheRecordsTheCountsAnnounce) {
   const LayoutCase& c = GetParam();
   WriteLevel(1, c.values, c.trailing);
+  if (c.sparse_tail > 0) {
+    fs::resize_file(LevelFilePath(1), fs::file_size(LevelFilePath(1)) + c.sparse_tail);
+  }
+  ASSERT_NO_FATAL_FAILURE(ExpectLoadInLittleMemory(1, game::kLevelLoaded));
   ASSERT_EQ(game::LoadLevel(1), game::kLevelLoaded);
   EXPECT_EQ(game::Starts.size(), c.starts);
   EXPECT_EQ(game::Lines.size(), c.starts);
@@ -133,6 +193,19 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    0,
                    30.0f},
+        // 1.5 GB after a 48-byte level took 14.5 s and 2 GB to load while the whole file was read.
+        LayoutCase{"HugeSparseTailIsNeverRead",
+                   {1, 1, 0, 0, 0, 0, 100, 100, 1, 1, 200, 200},
+                   "tail",
+                   1,
+                   1,
+                   0,
+                   0,
+                   0,
+                   0,
+                   200.0f,
+                   0,
+                   kHugeTail},
         LayoutCase{
             "TwoOfEach",
             {2, 2, 2, 0, 0, 0, 1, 1, 1, 1, 2, 2, 1, 1, 10, 10, 11, 11, 50, 50, 5, 5, 60, 60, 5, 5},
@@ -210,6 +283,7 @@ struct BrokenCase {
   const char* name;
   std::string bytes;
   std::string need_have;  // as the message words it
+  std::int64_t sparse_tail = 0;
 };
 
 class BrokenLevel : public GameDir, public ::testing::WithParamInterface<BrokenCase> {};
@@ -228,7 +302,11 @@ TEST_P(BrokenLevel, LeavesEveryGlobalAsItWas) {
   game::Level = 2;
   WriteProgress(LittleEndian({2}));
   game_test::WriteBytes(LevelFilePath(2), GetParam().bytes);
+  if (GetParam().sparse_tail > 0) {
+    fs::resize_file(LevelFilePath(2), GetParam().bytes.size() + GetParam().sparse_tail);
+  }
   const std::size_t calls = input.Calls().size();
+  ASSERT_NO_FATAL_FAILURE(ExpectLoadInLittleMemory(2, game::kLevelBroken));
 
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(game::LoadLevel(2), game::kLevelBroken);
@@ -265,7 +343,12 @@ INSTANTIATE_TEST_SUITE_P(
                    LittleEndian({std::numeric_limits<std::int32_t>::max(),
                                  std::numeric_limits<std::int32_t>::max(),
                                  std::numeric_limits<std::int32_t>::max(), 0, 0, 0}),
-                   "need 85899345904 bytes, the file has 24"}),
+                   "need 85899345904 bytes, the file has 24"},
+        // Far less than the counts need, and still too much to read for the message.
+        BrokenCase{"HugeCountsOverAHugeSparseFile",
+                   LittleEndian({std::numeric_limits<std::int32_t>::max(), 0, 0, 0, 0, 0}),
+                   "need 34359738376 bytes, the file has " + std::to_string(24 + kHugeTail),
+                   kHugeTail}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using Progress = GameDir;

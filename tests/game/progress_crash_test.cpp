@@ -55,60 +55,39 @@ int KillCount() {
   }
 }
 
-TEST_F(ProgressCrash, KilledSaverLeavesOldOrNewNumberInFourBytes) {
+struct KillCase {
+  const char* name;
+  // In a folder where no temporary file can be made the file is written in place; a kill there
+  // must not leave it empty or short either. Root could make the temporary, so there the saver
+  // runs as an unprivileged user.
+  bool read_only_folder;
+  unsigned seed;
+};
+
+void PrintTo(const KillCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class KilledSaver : public game_test::GameDir, public ::testing::WithParamInterface<KillCase> {};
+
+TEST_P(KilledSaver, LeavesTheOldOrTheNewNumberInFourBytes) {
+  const bool in_place = GetParam().read_only_folder;
   game::Level = kOld;
   game::SaveProgress();
-  std::mt19937 random(20261215);
+  const bool drop = in_place && geteuid() == 0;
+  if (drop) {
+    ASSERT_EQ(chown(".", 65534, 65534), 0);
+    ASSERT_EQ(chown("progress", 65534, 65534), 0);
+  }
+  if (in_place) {
+    ASSERT_EQ(chmod(".", 0555), 0);
+  }
+  std::mt19937 random(GetParam().seed);
   // Up to 3 ms: a save (write, fsync, rename) takes about a millisecond, so the kills land
   // anywhere in it, and sometimes before the first save has begun.
   std::uniform_int_distribution<int> delay_us(0, 3000);
   const int kills = KillCount();
   int seen_new = 0, most_temporaries = 0, left_temporary = 0;
-  for (int kill_no = 0; kill_no < kills; ++kill_no) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) SaveForever();
-    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
-    ASSERT_EQ(kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the saver ended by itself, status " << status;
-
-    ASSERT_EQ(fs::file_size("progress"), 4u) << "after kill " << kill_no;
-    game::LoadProgress();
-    ASSERT_TRUE(game::Level == kOld || game::Level == kNew)
-        << "after kill " << kill_no << ": " << game::Level;
-    seen_new += game::Level == kNew ? 1 : 0;
-    const int temporaries = static_cast<int>(TemporaryFiles().size());
-    most_temporaries = std::max(most_temporaries, temporaries);
-    left_temporary += temporaries > 0 ? 1 : 0;
-    // The game's own save after a start-up removes what an earlier kill left behind.
-    game::SaveProgress();
-    EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{}) << "after kill " << kill_no;
-  }
-  std::printf(
-      "%d kills: old number after %d, new number after %d; %d left a temporary, at most %d\n",
-      kills, kills - seen_new, seen_new, left_temporary, most_temporaries);
-  EXPECT_GT(seen_new, 0) << "no save ever completed before a kill: the test proves nothing";
-  EXPECT_GT(most_temporaries, 0) << "no kill landed inside a save: the test proves nothing";
-}
-
-// In a folder where no temporary file can be made the file is written in place; a kill there
-// must not leave it empty or short either. Root could make the temporary, so the saver runs as an
-// unprivileged user.
-TEST_F(ProgressCrash, KilledInPlaceWriterLeavesOldOrNewNumberInFourBytes) {
-  game::Level = kOld;
-  game::SaveProgress();
-  const bool drop = geteuid() == 0;
-  if (drop) {
-    ASSERT_EQ(chown(".", 65534, 65534), 0);
-    ASSERT_EQ(chown("progress", 65534, 65534), 0);
-  }
-  ASSERT_EQ(chmod(".", 0555), 0);
-  std::mt19937 random(20261216);
-  std::uniform_int_distribution<int> delay_us(0, 3000);
-  const int kills = KillCount();
-  int seen_new = 0;
   for (int kill_no = 0; kill_no < kills; ++kill_no) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -129,13 +108,31 @@ TEST_F(ProgressCrash, KilledInPlaceWriterLeavesOldOrNewNumberInFourBytes) {
     ASSERT_TRUE(game::Level == kOld || game::Level == kNew)
         << "after kill " << kill_no << ": " << game::Level;
     seen_new += game::Level == kNew ? 1 : 0;
+    if (in_place) continue;
+    const int temporaries = static_cast<int>(TemporaryFiles().size());
+    most_temporaries = std::max(most_temporaries, temporaries);
+    left_temporary += temporaries > 0 ? 1 : 0;
+    // The game's own save after a start-up removes what an earlier kill left behind.
+    game::SaveProgress();
+    EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{}) << "after kill " << kill_no;
   }
   chmod(".", 0700);
-  std::printf("%d kills in place: old number after %d, new number after %d\n", kills,
-              kills - seen_new, seen_new);
+  std::printf(
+      "%d kills%s: old number after %d, new number after %d; %d left a temporary, at most %d\n",
+      kills, in_place ? " in place" : "", kills - seen_new, seen_new, left_temporary,
+      most_temporaries);
   EXPECT_GT(seen_new, 0) << "no save ever completed before a kill: the test proves nothing";
-  EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+  if (in_place) {
+    EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+  } else {
+    EXPECT_GT(most_temporaries, 0) << "no kill landed inside a save: the test proves nothing";
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, KilledSaver,
+                         ::testing::Values(KillCase{"ByRename", false, 20261215},
+                                           KillCase{"InPlace", true, 20261216}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgressCrash, WriteFailingPartWayWarnsAndKeepsTheOldNumber) {
   game::Level = kOld;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/little_endian.h"
+
 namespace levels {
 
 namespace {
@@ -53,14 +55,11 @@ int HexDigit(char c) {
 }
 
 void PutInt(std::vector<std::uint8_t>& out, std::int32_t value) {
-  const auto u = static_cast<std::uint32_t>(value);
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(u >> shift));
+  platform::AppendLittleEndian(out, value);
 }
 
 std::int32_t GetInt(const std::vector<std::uint8_t>& in, std::size_t at) {
-  const std::uint32_t u = std::uint32_t{in[at]} | std::uint32_t{in[at + 1]} << 8 |
-                          std::uint32_t{in[at + 2]} << 16 | std::uint32_t{in[at + 3]} << 24;
-  return static_cast<std::int32_t>(u);
+  return platform::GetLittleEndian(in.data() + at);
 }
 
 std::int64_t Records(std::int32_t count) {

@@ -225,12 +225,7 @@ int Solve(const Args& args) {
     std::printf("%s: a single commit at (%d, %d) completes it (%zu such positions)\n", in.c_str(),
                 singles[0].X, singles[0].Y, singles.size());
   }
-  if (args.Out) {
-    const std::string text = solver::FormatScript(
-        solver::SolutionFrames(sol.Commits),
-        "par " + std::to_string(par) + "\nmade by skerrilan-level solve; replay frame by frame");
-    if (!WriteText(args.Out, text, &error)) return Fail(error);
-  }
+  if (args.Out && !WriteText(args.Out, solver::SolutionScript(sol), &error)) return Fail(error);
   return kOk;
 }
 

@@ -457,6 +457,18 @@ Solution Solve(const levels::LevelData& level, const SolveOptions& options) {
   return sol;
 }
 
+std::string DescribeBounds(const SolveOptions& options) {
+  return "grid " + std::to_string(std::max(options.Grid, 4)) + " px, up to " +
+         std::to_string(options.MaxCommits) + " commits, " + std::to_string(options.MaxStates) +
+         " states";
+}
+
+std::string SolutionScript(const Solution& solution) {
+  return FormatScript(SolutionFrames(solution.Commits),
+                      "par " + std::to_string(solution.Commits.size()) +
+                          "\nmade by skerrilan-level solve; replay frame by frame");
+}
+
 std::vector<Point> OneCommitSolutions(const levels::LevelData& level) {
   std::vector<Point> out;
   const int nlines = static_cast<int>(level.Starts.size());

@@ -57,6 +57,13 @@ struct Solution {
 
 Solution Solve(const levels::LevelData& level, const SolveOptions& options);
 
+// The bounds the shipped levels are solved with (tools/make-levels.sh), and the editor's.
+inline constexpr SolveOptions kShippedBounds{.Grid = 20};
+// The bounds in words: "grid 20 px, up to 12 commits, 4000000 states".
+std::string DescribeBounds(const SolveOptions& options);
+// A found solution as the level tool writes it: the par in a comment, then its frames.
+std::string SolutionScript(const Solution& solution);
+
 // Every pointer position in the window from which a single commit completes the level; shows
 // that a level is not a one-click level. Scans the whole window.
 std::vector<Point> OneCommitSolutions(const levels::LevelData& level);

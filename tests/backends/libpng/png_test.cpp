@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/image.h"
@@ -204,9 +206,38 @@ TEST_F(PngFiles, TruncatedCopiesAreRefused) {
   }
 }
 
-TEST_F(PngFiles, MissingFileAndDirectoryAreRefused) {
-  ExpectRefused((dir_ / "absent.png").string(), "No such file");
-  ExpectRefused(dir_.string(), "not a regular file");
+// Refused at once: a FIFO opened for reading would wait for a writer, so the alarm ends the test
+// process if a load ever blocks.
+TEST_F(PngFiles, WhatIsNoFileIsRefusedWithoutBlocking) {
+  const fs::path end = dir_ / "end.png";
+  const struct {
+    const char* name;
+    std::function<void()> setup;
+    fs::path path;
+    const char* says;
+  } cases[] = {
+      {"missing", [] {}, end, "No such file"},
+      {"the scratch directory", [] {}, dir_, "not a regular file"},
+      {"a directory named end.png", [&] { fs::create_directory(end); }, end, "not a regular file"},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(end.c_str(), 0644), 0); }, end, "not a regular file"},
+      {"a link to a FIFO",
+       [&] {
+         ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+         fs::create_symlink(dir_ / "fifo", end);
+       },
+       end, "not a regular file"},
+      {"a device", [&] { fs::create_symlink("/dev/zero", end); }, end, "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove(end, ec);
+    fs::remove(dir_ / "fifo", ec);
+    c.setup();
+    alarm(10);
+    ExpectRefused(c.path.string(), c.says);
+    alarm(0);
+  }
   EXPECT_EQ(LoadImage((dir_ / "absent.png").string(), false, nullptr), nullptr);
 }
 

@@ -5,12 +5,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "backends/web/browser_storage.h"
 #include "platform/text_store.h"
+#include "tests/game/storage_contract.h"
 
 namespace {
 
@@ -104,8 +109,51 @@ TEST(BrowserStorage, ReadsTheShippedLevelsAsFiles) {
   const auto missing = storage.ReadLevel(999);
   std::filesystem::current_path(old);
   ASSERT_TRUE(level);
-  EXPECT_EQ(level->size(), 48u);
+  EXPECT_EQ(level->Size, 48);
   EXPECT_FALSE(missing);
 }
 
+// The levels from the page's file system, here a scratch working directory, and the progress in
+// a store of the test's own.
+class BrowserKind {
+ public:
+  static constexpr const char* kName = "Browser";
+  BrowserKind() {
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "skerrilan-browser-XXXXXX").string();
+    if (mkdtemp(tmpl.data())) dir_ = tmpl;
+    std::filesystem::create_directories(dir_ / "res" / "lvl");
+    std::filesystem::current_path(dir_);
+  }
+  ~BrowserKind() {
+    std::filesystem::current_path(old_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  game::Storage& Get() { return storage_; }
+  void PutLevel(std::int32_t n, const std::string& bytes) {
+    std::ofstream(dir_ / "res" / "lvl" / (std::to_string(n) + ".lvl"), std::ios::binary) << bytes;
+  }
+  std::vector<std::pair<std::string, std::function<void()>>> Damages() {
+    auto put = [this](std::string text) {
+      return [this, text] { store_.values[app::kProgressName] = text; };
+    };
+    return {{"two bytes", put("0200")}, {"not hex", put("level 3!")}, {"empty", put("")}};
+  }
+  bool RefuseSaves(bool refuse) {
+    store_.write_refusal = refuse ? "QuotaExceededError: full" : "";
+    return true;
+  }
+
+ private:
+  const std::filesystem::path old_ = std::filesystem::current_path();
+  std::filesystem::path dir_;
+  FakeStore store_;
+  app::BrowserStorage storage_{store_};
+};
+
 }  // namespace
+
+namespace storage_contract {
+INSTANTIATE_TYPED_TEST_SUITE_P(Web, StorageContract, testing::Types<BrowserKind>, KindName);
+}  // namespace storage_contract

@@ -16,6 +16,8 @@ export const kSource = resolve(kHere, '../../..');
 export const kSite = resolve(process.env.SKERRILAN_SITE || join(kSource, 'build/web/site'));
 export const kFrameTool = resolve(
   process.env.SKERRILAN_FRAME_TOOL || join(kSource, 'build/web-host/tools/skerrilan-frame'));
+export const kLevelTool = resolve(
+  process.env.SKERRILAN_LEVEL_TOOL || join(kSource, 'build/web-host/tools/skerrilan-level'));
 export const kChromium = process.env.CHROMIUM || '/usr/bin/chromium';
 export const kSize = 640;
 
@@ -321,13 +323,17 @@ export function scriptLines(steps) {
 
 const run = promisify(execFile);
 
-// The desktop's picture, RGB, after the steps, starting at the stored level (or none stored).
-export async function desktopFrame(steps, level = null) {
+// The desktop's picture, RGB, after the steps, starting at the stored level (or none stored),
+// with the shipped levels or only the given ones ({1: bytes, ...}).
+export async function desktopFrame(steps, level = null, levels = null) {
   const dir = await mkdtemp(join(tmpdir(), 'skerrilan-desktop-'));
   try {
     await mkdir(join(dir, 'res/lvl'), { recursive: true });
     await mkdir(join(dir, 'res/gfx'), { recursive: true });
-    for (const name of await readdir(join(kSource, 'res/lvl'))) {
+    for (const [n, bytes] of Object.entries(levels || {})) {
+      await writeFile(join(dir, 'res/lvl', `${n}.lvl`), bytes);
+    }
+    for (const name of levels ? [] : await readdir(join(kSource, 'res/lvl'))) {
       if (name.endsWith('.lvl')) await copyFile(join(kSource, 'res/lvl', name), join(dir, 'res/lvl', name));
     }
     await copyFile(join(kSource, 'res/gfx/end.png'), join(dir, 'res/gfx/end.png'));
@@ -372,9 +378,14 @@ export async function solutionSteps(level) {
   const dir = join(kSource, 'res/lvl');
   const text = await readFile(join(dir, `${level}.txt`), 'utf8');
   const start = text.split('\n').find((l) => l.startsWith('start ')).split(/\s+/);
-  let x = Number(start[1]), y = Number(start[2]);
+  return scriptSteps(await readFile(join(dir, `${level}.solution`), 'utf8'),
+                     [Number(start[1]), Number(start[2])]);
+}
+
+// A solution script as steps, from the pointer's place at the start.
+export function scriptSteps(script, [x, y]) {
   const steps = [];
-  for (const line of (await readFile(join(dir, `${level}.solution`), 'utf8')).split('\n')) {
+  for (const line of script.split('\n')) {
     const f = line.replace(/#.*/, '').trim().split(/\s+/);
     if (f[0] === 'move') {
       steps.push([Number(f[1]) - x, Number(f[2]) - y]);

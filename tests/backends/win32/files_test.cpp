@@ -67,7 +67,7 @@ TEST_F(Win32Files, BackslashesSeparateFolders) {
   std::string path = Path(L"res") + "\\lvl\\1.lvl";
   auto in = ReadStream::Open(path);
   ASSERT_TRUE(in);
-  EXPECT_EQ(in->ReadAll(), "abcd");
+  EXPECT_EQ(in->Read(in->Size()), "abcd");
 }
 
 TEST_F(Win32Files, StaleTemporariesGoButThePlayersOwnFilesStay) {

@@ -1,0 +1,458 @@
+// The level editor: the level is drawn by the game's own drawing code (the level tools module);
+// this page adds only the editing marks (starts, the selection) on a layer above it. Every
+// change is checked, and solved in a worker, cancelling the run before.
+/* global loadLevelTools, levelCode */
+'use strict';
+
+const kSize = 640;
+const kStartReach = 10, kEndReach = 14, kHandle = 10;
+
+const $ = (id) => document.getElementById(id);
+const overlay = $('overlay');
+const picture = $('level').getContext('2d');
+const marks = overlay.getContext('2d');
+
+// The level as records; the counts, inert counts and trailing bytes of an opened file are kept.
+let level = emptyLevel();
+let selected = null;  // {kind: 'starts' | 'ends' | 'obstacles', index}
+let tool = 'select';
+const history = { states: [], at: -1 };
+let tools = null;
+let solution = null;  // the commits drawn, for the level as it is
+
+function emptyLevel() {
+  return { starts: [], ends: [], obstacles: [], counts: [0, 0, 0], inert: [0, 0, 0], trailing: [] };
+}
+
+// A kind's count as the file had it (0 or negative) while it has no records, else the records'.
+function count(records, counted) {
+  return records.length === 0 && counted <= 0 ? counted : records.length;
+}
+
+function levelBytes(l = level) {
+  const values = [count(l.starts, l.counts[0]), count(l.ends, l.counts[1]),
+                  count(l.obstacles, l.counts[2]), ...l.inert,
+                  ...l.starts.flat(), ...l.ends.flat(), ...l.obstacles.flat()];
+  const bytes = new Uint8Array(values.length * 4 + l.trailing.length);
+  const view = new DataView(bytes.buffer);
+  values.forEach((v, i) => view.setInt32(i * 4, v, true));
+  bytes.set(l.trailing, values.length * 4);
+  return bytes;
+}
+
+// Records from the checked file, which give back its bytes, every one, until they are edited.
+function levelFrom(checked) {
+  const h = checked.header;
+  return { starts: checked.starts, ends: checked.ends, obstacles: checked.obstacles,
+           counts: [h[0], h[1], h[2]], inert: [h[3], h[4], h[5]], trailing: checked.trailing };
+}
+
+// --- history ---
+
+function remember() {
+  history.states.length = history.at + 1;
+  history.states.push(JSON.stringify(level));
+  history.at = history.states.length - 1;
+}
+
+function restore(at) {
+  history.at = at;
+  level = JSON.parse(history.states[at]);
+  selected = null;
+  changed(false);
+}
+
+// --- the picture and the checks ---
+
+function draw() {
+  const bytes = levelBytes();
+  const rgba = tools.draw(bytes, solution || []) || tools.draw(bytes);
+  if (rgba) picture.putImageData(new ImageData(rgba, kSize, kSize), 0, 0);
+  drawMarks();
+}
+
+function drawMarks() {
+  marks.clearRect(0, 0, kSize, kSize);
+  marks.lineWidth = 2;
+  marks.font = '12px system-ui, sans-serif';
+  level.starts.forEach(([x, y, fx, fy], i) => {
+    const on = selected?.kind === 'starts' && selected.index === i;
+    marks.strokeStyle = on ? '#0a6' : '#06c';
+    marks.beginPath();
+    marks.arc(x, y, 7, 0, 2 * Math.PI);
+    marks.stroke();
+    marks.fillStyle = marks.strokeStyle;
+    marks.fillText(`${i + 1}: ${fx}, ${fy}`, x + 10, y - 8);
+  });
+  if (!selected) return;
+  marks.strokeStyle = '#0a6';
+  marks.setLineDash([4, 3]);
+  if (selected.kind === 'ends') {
+    const [x, y] = level.ends[selected.index];
+    marks.strokeRect(x - kEndReach, y - kEndReach, 2 * kEndReach, 2 * kEndReach);
+  } else if (selected.kind === 'obstacles') {
+    const [x, y, w, h] = level.obstacles[selected.index];
+    marks.strokeRect(x, y, w, h);
+    marks.setLineDash([]);
+    marks.fillStyle = '#0a6';
+    marks.fillRect(x + w - kHandle / 2, y + h - kHandle / 2, kHandle, kHandle);
+  }
+  marks.setLineDash([]);
+}
+
+function showProblems(problems, warnings) {
+  const list = $('problems');
+  list.replaceChildren();
+  for (const [kind, texts] of [['problem', problems], ['warning', warnings]]) {
+    for (const text of texts) {
+      const item = document.createElement('li');
+      item.className = kind;
+      item.textContent = text;
+      list.append(item);
+    }
+  }
+}
+
+// --- the solver ---
+
+const solver = { worker: null, busy: false, id: 0, asked: 0, result: {} };
+
+function solve() {
+  if (solver.busy) {
+    solver.worker.terminate();
+    solver.worker = null;
+  }
+  if (!solver.worker) {
+    solver.worker = new Worker('level_worker.js');
+    solver.worker.onmessage = solved;
+  }
+  solver.busy = true;
+  solver.id += 1;
+  solver.asked = performance.now();
+  solver.result = {};
+  document.body.dataset.solver = 'running';
+  $('par').textContent = 'Solving…';
+  $('solver').textContent = '';
+  solver.worker.postMessage({ id: solver.id, bytes: levelBytes() });
+}
+
+function bounds(r) {
+  return r.bounds ? ` (${r.bounds})` : '';
+}
+
+function solved({ data }) {
+  if (data.id !== solver.id) return;
+  Object.assign(solver.result, data);
+  const { exact, fair } = solver.result;
+  if (!exact.found) {
+    $('par').textContent = 'no solution within the bounds';
+    $('solver').textContent = `${exact.why}${bounds(exact)}`;
+  } else {
+    const fairText = !fair ? 'fair par …' : fair.found ? `fair par ${fair.par}` : 'no fair solution';
+    $('par').textContent = `Par ${exact.par}, ${fairText}`;
+    $('solver').textContent = fair && !fair.found ? `${fair.why}${bounds(fair)}` : '';
+    // The solution drawn is the fair one where there is one, as the shipped levels show it.
+    solution = (fair?.found ? fair : exact).commits;
+    draw();
+  }
+  if (fair) {
+    solver.busy = false;
+    document.body.dataset.solver = 'done';
+    document.body.dataset.solveMs = String(Math.round(performance.now() - solver.asked));
+  }
+}
+
+// --- after every change ---
+
+function changed(record = true) {
+  if (record) remember();
+  solution = null;
+  const bytes = levelBytes();
+  const checked = tools.check(bytes);
+  showProblems(checked.ok ? [] : [checked.problem], checked.ok ? checked.warnings : []);
+  draw();
+  updateControls();
+  const code = levelCode(bytes);
+  $('play').href = './#level=' + code;
+  $('share').value = new URL('./#level=' + code, location.href).href;
+  if (checked.ok) solve();
+}
+
+function updateControls() {
+  $('undo').disabled = history.at <= 0;
+  $('redo').disabled = history.at >= history.states.length - 1;
+  $('delete').disabled = !selected;
+  const start = selected?.kind === 'starts' ? level.starts[selected.index] : null;
+  $('factors').hidden = !start;
+  if (start) {
+    $('fx').value = start[2];
+    $('fy').value = start[3];
+  }
+  const s = selected && level[selected.kind][selected.index];
+  $('selection').textContent = !s ? '' :
+    selected.kind === 'starts' ? `Start ${selected.index + 1} at (${s[0]}, ${s[1]})` :
+    selected.kind === 'ends' ? `End ${selected.index + 1} at (${s[0]}, ${s[1]})` :
+    `Wall ${selected.index + 1} at (${s[0]}, ${s[1]}), ${s[2]} × ${s[3]}`;
+  for (const b of document.querySelectorAll('[data-tool]')) {
+    b.setAttribute('aria-pressed', String(b.dataset.tool === tool));
+  }
+}
+
+// --- editing with the mouse and touch ---
+
+function snap(v) {
+  const step = Number($('snap').value);
+  return step ? Math.round(v / step) * step : Math.round(v);
+}
+
+function gamePoint(event) {
+  const box = overlay.getBoundingClientRect();
+  return [(event.clientX - box.left) * kSize / box.width,
+          (event.clientY - box.top) * kSize / box.height];
+}
+
+function hit([px, py]) {
+  const near = (x, y, r) => Math.abs(px - x) <= r && Math.abs(py - y) <= r;
+  if (selected?.kind === 'obstacles') {
+    const [x, y, w, h] = level.obstacles[selected.index];
+    if (near(x + w, y + h, kHandle)) return { ...selected, resize: true };
+  }
+  for (let i = level.starts.length - 1; i >= 0; --i) {
+    if (near(level.starts[i][0], level.starts[i][1], kStartReach)) return { kind: 'starts', index: i };
+  }
+  for (let i = level.ends.length - 1; i >= 0; --i) {
+    if (near(level.ends[i][0], level.ends[i][1], kEndReach)) return { kind: 'ends', index: i };
+  }
+  for (let i = level.obstacles.length - 1; i >= 0; --i) {
+    const [x, y, w, h] = level.obstacles[i];
+    const [x0, x1] = [Math.min(x, x + w), Math.max(x, x + w)];
+    const [y0, y1] = [Math.min(y, y + h), Math.max(y, y + h)];
+    if (px >= x0 && px <= x1 && py >= y0 && py <= y1) return { kind: 'obstacles', index: i };
+  }
+  return null;
+}
+
+let drag = null;
+
+overlay.addEventListener('pointerdown', (event) => {
+  if (!tools || event.button !== 0) return;
+  overlay.setPointerCapture(event.pointerId);
+  const p = gamePoint(event);
+  const [x, y] = [snap(p[0]), snap(p[1])];
+  if (tool === 'start') {
+    level.starts.push([x, y, 1, 1]);
+    selected = { kind: 'starts', index: level.starts.length - 1 };
+  } else if (tool === 'end') {
+    level.ends.push([x, y]);
+    selected = { kind: 'ends', index: level.ends.length - 1 };
+  } else if (tool === 'wall') {
+    level.obstacles.push([x, y, 0, 0]);
+    selected = { kind: 'obstacles', index: level.obstacles.length - 1 };
+    drag = { resize: true, from: [x, y], record: level.obstacles[selected.index].slice(),
+             made: true };
+    drawMarks();
+    return;
+  } else {
+    const found = hit(p);
+    selected = found && { kind: found.kind, index: found.index };
+    if (found) {
+      drag = { resize: !!found.resize, from: p, record: level[found.kind][found.index].slice(),
+               moved: false };
+    }
+    updateControls();
+    drawMarks();
+    return;
+  }
+  drag = { from: p, record: level[selected.kind][selected.index].slice(), moved: true };
+  changedLive();
+});
+
+overlay.addEventListener('pointermove', (event) => {
+  if (!drag || !selected) return;
+  const p = gamePoint(event);
+  const r = level[selected.kind][selected.index];
+  if (drag.resize) {
+    if (drag.made) {
+      r[2] = snap(p[0]) - r[0];
+      r[3] = snap(p[1]) - r[1];
+    } else {
+      r[2] = snap(drag.record[0] + drag.record[2] + p[0] - drag.from[0]) - r[0];
+      r[3] = snap(drag.record[1] + drag.record[3] + p[1] - drag.from[1]) - r[1];
+    }
+  } else {
+    r[0] = snap(drag.record[0] + p[0] - drag.from[0]);
+    r[1] = snap(drag.record[1] + p[1] - drag.from[1]);
+  }
+  drag.moved = drag.moved || r.some((v, i) => v !== drag.record[i]);
+  changedLive();
+});
+
+function endDrag() {
+  if (!drag) return;
+  const d = drag;
+  drag = null;
+  if (d.made) {
+    // A wall is drawn from corner to corner; one without area is no wall.
+    const r = level.obstacles[selected.index];
+    if (r[2] < 0) [r[0], r[2]] = [r[0] + r[2], -r[2]];
+    if (r[3] < 0) [r[1], r[3]] = [r[1] + r[3], -r[3]];
+    if (!r[2] || !r[3]) {
+      level.obstacles.splice(selected.index, 1);
+      selected = null;
+      drawMarks();
+      updateControls();
+      return;
+    }
+  }
+  if (d.moved || d.made) changed();
+}
+overlay.addEventListener('pointerup', endDrag);
+overlay.addEventListener('pointercancel', endDrag);
+
+// While a drag goes on the picture follows it; checks and the solver wait for its end.
+function changedLive() {
+  solution = null;
+  draw();
+  updateControls();
+}
+
+function remove() {
+  if (!selected) return;
+  level[selected.kind].splice(selected.index, 1);
+  selected = null;
+  changed();
+}
+
+function setFactor(axis, input) {
+  const start = selected?.kind === 'starts' && level.starts[selected.index];
+  const v = Number(input.value);
+  if (!start || !Number.isInteger(v) || v < -2147483648 || v > 2147483647) {
+    $('status').textContent = 'A factor is a whole number.';
+    return;
+  }
+  if (start[axis] === v) return;
+  start[axis] = v;
+  changed();
+}
+
+// --- files and links ---
+
+function open(bytes, name) {
+  const checked = tools.check(bytes);
+  if (!checked.ok) {
+    $('status').textContent = `${name} is not a level: ${checked.problem}`;
+    return false;
+  }
+  level = levelFrom(checked.level);
+  selected = null;
+  $('status').textContent = `Opened ${name}.`;
+  changed();
+  return true;
+}
+
+async function openFile(file) {
+  const data = new Uint8Array(await file.arrayBuffer());
+  if (/\.txt$/i.test(file.name)) {
+    const compiled = tools.compile(new TextDecoder().decode(data), file.name);
+    if (!compiled.ok) {
+      $('status').textContent = compiled.problem;
+      return;
+    }
+    open(compiled.bytes, file.name);
+  } else {
+    open(data, file.name);
+  }
+}
+
+function download(data, name, type) {
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(new Blob([data], { type }));
+  a.download = name;
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+}
+
+function openLink() {
+  const match = /^#level=(.*)$/.exec(location.hash);
+  if (!match) return false;
+  const decoded = tools.decode(match[1]);
+  if (!decoded.ok) {
+    $('status').textContent = `The link holds no level: ${decoded.problem}`;
+    return false;
+  }
+  return open(decoded.bytes, 'the link');
+}
+
+// --- wiring ---
+
+for (const b of document.querySelectorAll('[data-tool]')) {
+  b.addEventListener('click', () => {
+    tool = b.dataset.tool;
+    updateControls();
+  });
+}
+$('delete').addEventListener('click', remove);
+$('undo').addEventListener('click', () => history.at > 0 && restore(history.at - 1));
+$('redo').addEventListener('click',
+                           () => history.at < history.states.length - 1 && restore(history.at + 1));
+$('clear').addEventListener('click', () => {
+  level = emptyLevel();
+  selected = null;
+  changed();
+});
+$('snap').addEventListener('change', () => updateControls());
+$('fx').addEventListener('change', () => setFactor(2, $('fx')));
+$('fy').addEventListener('change', () => setFactor(3, $('fy')));
+$('share-button').addEventListener('click', async () => {
+  $('share').hidden = false;
+  $('share').select();
+  try {
+    await navigator.clipboard.writeText($('share').value);
+    $('status').textContent = 'The link is copied.';
+  } catch {
+    $('status').textContent = 'Copy the link above.';
+  }
+});
+$('download-lvl').addEventListener('click',
+                                   () => download(levelBytes(), 'level.lvl', 'application/octet-stream'));
+$('download-txt').addEventListener('click',
+                                   () => download(tools.text(levelBytes()), 'level.txt', 'text/plain'));
+$('open-button').addEventListener('click', () => $('open').click());
+$('open').addEventListener('change', () => {
+  if ($('open').files[0]) openFile($('open').files[0]);
+  $('open').value = '';
+});
+document.addEventListener('dragover', (event) => {
+  event.preventDefault();
+  document.body.classList.add('dragging');
+});
+document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+document.addEventListener('drop', (event) => {
+  event.preventDefault();
+  document.body.classList.remove('dragging');
+  const file = event.dataTransfer.files[0];
+  if (file) openFile(file);
+});
+document.addEventListener('keydown', (event) => {
+  if (event.target instanceof HTMLInputElement) return;
+  const key = event.key.toLowerCase();
+  if (key === 'delete' || key === 'backspace') {
+    remove();
+  } else if ((event.ctrlKey || event.metaKey) && key === 'z' && !event.shiftKey) {
+    $('undo').click();
+  } else if ((event.ctrlKey || event.metaKey) && (key === 'y' || (key === 'z' && event.shiftKey))) {
+    $('redo').click();
+  } else {
+    return;
+  }
+  event.preventDefault();
+});
+window.addEventListener('hashchange', () => openLink());
+
+loadLevelTools().then((t) => {
+  tools = t;
+  if (!openLink()) changed();
+  document.body.dataset.state = 'ready';
+});

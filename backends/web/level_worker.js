@@ -1,0 +1,25 @@
+// The solver off the page's thread: {id, bytes} or {id, code} in; for that id first
+// {id, exact: solution}, then {id, fair: solution}, or {id, problem} for a code that is no
+// level. The page cancels a run by ending the worker and starting another.
+'use strict';
+importScripts('level-tools.js', 'level_tools.js');
+
+const tools = loadLevelTools();
+onmessage = async ({ data }) => {
+  const t = await tools;
+  let bytes = data.bytes;
+  if (data.code !== undefined) {
+    const decoded = t.decode(data.code);
+    if (!decoded.ok) {
+      postMessage({ id: data.id, problem: decoded.problem });
+      return;
+    }
+    bytes = decoded.bytes;
+  }
+  const started = performance.now();
+  const exact = t.solve(bytes, false);
+  postMessage({ id: data.id, exact, ms: performance.now() - started });
+  // A fair solution is a solution too: without one there is none.
+  const fair = exact.found ? t.solve(bytes, true) : exact;
+  postMessage({ id: data.id, fair, ms: performance.now() - started });
+};

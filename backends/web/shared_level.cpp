@@ -1,0 +1,32 @@
+#include "backends/web/shared_level.h"
+
+#include <emscripten/emscripten.h>
+
+#include <string_view>
+
+#include "game/level_code.h"
+#include "game/storage.h"
+
+namespace web {
+
+namespace {
+
+EM_JS(int, web_page_hash_size, (), { return lengthBytesUTF8(location.hash); });
+EM_JS(void, web_page_hash_copy, (char* out, int size), { stringToUTF8(location.hash, out, size); });
+
+constexpr std::string_view kLevelKey = "#level=";
+
+}  // namespace
+
+SharedLink ReadSharedLink(std::unique_ptr<game::Storage>* storage, std::string* problem) {
+  std::string hash(static_cast<std::size_t>(web_page_hash_size()) + 1, '\0');
+  web_page_hash_copy(hash.data(), static_cast<int>(hash.size()));
+  hash.pop_back();
+  if (!hash.starts_with(kLevelKey)) return SharedLink::kNone;
+  const auto bytes = game::DecodeLevelCode(hash.substr(kLevelKey.size()), problem);
+  if (!bytes) return SharedLink::kBad;
+  *storage = std::make_unique<game::SingleLevelStorage>(*bytes, "the shared level");
+  return SharedLink::kLevel;
+}
+
+}  // namespace web

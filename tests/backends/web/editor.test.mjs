@@ -1,0 +1,317 @@
+// The level editor and shared levels in Debian's headless Chromium: a level made by mouse, held
+// to the native solver and the desktop's pictures; bad links; the solver in WebAssembly against
+// the native one on every shipped level.
+
+import { after, before, beforeEach, afterEach, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+import {
+  GamePage, desktopFrame, difference, kLevelTool, kSource, launch, levelText, scriptSteps,
+  startServer, storeProgress,
+} from './harness.mjs';
+
+const run = promisify(execFile);
+
+let server, url, chromium, work;
+before(async () => {
+  ({ server, url } = await startServer());
+  chromium = await launch();
+  work = await mkdtemp(join(tmpdir(), 'skerrilan-editor-'));
+});
+after(async () => {
+  await chromium.close();
+  server.close();
+  await rm(work, { recursive: true, force: true });
+});
+
+let context;
+beforeEach(async () => (context = await chromium.newContext()));
+afterEach(() => context.close());
+
+// The native level tool on a level's bytes: its par and its solution file, or null.
+async function nativeSolve(bytes, fair) {
+  const lvl = join(work, 'native.lvl'), out = join(work, 'native.solution');
+  await writeFile(lvl, bytes);
+  await rm(out, { force: true });
+  try {
+    const { stdout } = await run(kLevelTool, ['solve', lvl, '--grid', '20', '-o', out,
+                                              ...(fair ? ['--fair'] : [])]);
+    return { par: Number(/: par (\d+) /.exec(stdout)[1]), script: await readFile(out, 'utf8') };
+  } catch (error) {
+    if (error.code === 1) return null;
+    throw error;
+  }
+}
+
+class EditorPage {
+  static async open(hash = '') {
+    const page = await context.newPage();
+    const editor = new EditorPage(page);
+    await page.goto(url + 'editor.html' + hash);
+    await page.waitForFunction(() => document.body.dataset.state === 'ready');
+    editor.box = await page.locator('#overlay').boundingBox();
+    return editor;
+  }
+
+  constructor(page) {
+    this.page = page;
+    this.console = [];
+    page.on('console', (m) => this.console.push(m.text()));
+    page.on('pageerror', (e) => this.console.push(`pageerror: ${e.message}`));
+  }
+
+  // Game pixels to the page's.
+  at(x, y) {
+    return [this.box.x + x * this.box.width / 640, this.box.y + y * this.box.height / 640];
+  }
+
+  async click(tool, x, y) {
+    await this.page.click(`#tool-${tool}`);
+    await this.page.mouse.click(...this.at(x, y));
+  }
+
+  async drag(tool, [x0, y0], [x1, y1]) {
+    await this.page.click(`#tool-${tool}`);
+    await this.page.mouse.move(...this.at(x0, y0));
+    await this.page.mouse.down();
+    await this.page.mouse.move(...this.at(x1, y1), { steps: 5 });
+    await this.page.mouse.up();
+  }
+
+  async solved() {
+    await this.page.waitForFunction(() => document.body.dataset.solver === 'done', null,
+                                    { timeout: 120000 });
+    return this.page.locator('#par').textContent();
+  }
+
+  text(selector) {
+    return this.page.locator(selector).textContent();
+  }
+
+  async download(button) {
+    const [file] = await Promise.all([this.page.waitForEvent('download'), this.page.click(button)]);
+    return readFile(await file.path());
+  }
+
+  // The level tools module on this page, as the editor uses it.
+  evaluate(fn, arg) {
+    return this.page.evaluate(fn, arg);
+  }
+}
+
+function parText(exact, fair) {
+  return `Par ${exact.par}, ${fair ? `fair par ${fair.par}` : 'no fair solution'}`;
+}
+
+describe('making a level', () => {
+  test('a level made from empty by mouse: the native par, its text, its link played to the ' +
+       'closing word as on the desktop, the stored progress untouched', async () => {
+    await storeProgress(context, url, levelText(5));
+    const editor = await EditorPage.open();
+    await editor.click('start', 100, 320);
+    await editor.click('end', 540, 320);
+    await editor.drag('wall', [300, 100], [340, 540]);
+    const par = await editor.solved();
+
+    const bytes = await editor.download('#download-lvl');
+    const exact = await nativeSolve(bytes, false), fair = await nativeSolve(bytes, true);
+    assert.ok(exact, 'the native solver solves the level');
+    assert.equal(par, parText(exact, fair), 'the par shown is the native solver\'s');
+    assert.ok(exact.par >= 2, 'the wall is in the way');
+
+    const text = await editor.download('#download-txt');
+    await writeFile(join(work, 'made.txt'), text);
+    await run(kLevelTool, ['compile', join(work, 'made.txt'), '-o', join(work, 'made.lvl')]);
+    assert.deepEqual(await readFile(join(work, 'made.lvl')), bytes, 'the text compiles to the bytes');
+
+    const link = await editor.page.locator('#share').inputValue();
+    assert.equal(link, url + '#level=' + bytes.toString('base64url'));
+    assert.deepEqual(editor.console.filter((l) => /error/i.test(l)), []);
+
+    const game = await GamePage.open(context, link);
+    await game.page.waitForFunction(() => /Par \d/.test(document.getElementById('par').textContent));
+    assert.match(await game.page.locator('#par').textContent(), new RegExp(`Par ${exact.par}\\b`));
+    await game.capture();
+    const steps = scriptSteps((fair || exact).script, [100, 320]);
+    await game.play(steps);
+    const shown = difference(await game.pixels(), await desktopFrame(steps, null, { 1: bytes }));
+    assert.equal(shown, null, 'the closing word, as the desktop shows it');
+    await game.escape();
+    await game.page.goto(url + 'no-such-page');
+    assert.equal(await game.stored(), levelText(5), 'the stored progress is as it was');
+    assert.deepEqual(game.console.filter((l) => /error/i.test(l)), []);
+  });
+
+  test('undo, redo, delete, snap and factors', async () => {
+    const editor = await EditorPage.open();
+    await editor.page.selectOption('#snap', '20');
+    await editor.click('start', 107, 113);
+    assert.equal(await editor.text('#selection'), 'Start 1 at (100, 120)', 'snapped to 20 px');
+    await editor.page.fill('#fx', '-1');
+    await editor.page.locator('#fx').dispatchEvent('change');
+    await editor.click('end', 300, 300);
+    await editor.click('select', 101, 119);
+    assert.equal(await editor.text('#selection'), 'Start 1 at (100, 120)');
+    assert.equal(await editor.page.locator('#fx').inputValue(), '-1');
+    await editor.page.mouse.down();
+    await editor.page.mouse.move(...editor.at(201, 139), { steps: 3 });
+    await editor.page.mouse.up();
+    assert.equal(await editor.text('#selection'), 'Start 1 at (200, 140)', 'moved by a drag');
+    await editor.page.keyboard.press('Delete');
+    const made = async () => (await editor.download('#download-txt')).toString();
+    assert.doesNotMatch(await made(), /^start/m, 'deleted');
+    await editor.page.click('#undo');
+    assert.match(await made(), /^start 200 140 -1 1$/m, 'the delete undone');
+    await editor.page.click('#undo');
+    assert.match(await made(), /^start 100 120 -1 1$/m, 'the move undone');
+    await editor.page.keyboard.press('Control+y');
+    assert.match(await made(), /^start 200 140 -1 1$/m, 'the move redone');
+    assert.match(await made(), /^end 300 300$/m);
+  });
+
+  test('a level without a solution says so, with the bounds', async () => {
+    const editor = await EditorPage.open();
+    await editor.click('start', 100, 100);
+    await editor.click('end', 500, 500);
+    // Factors of 0 pin the line to its start.
+    for (const axis of ['#fx', '#fy']) {
+      await editor.click('select', 100, 100);
+      await editor.page.fill(axis, '0');
+      await editor.page.locator(axis).dispatchEvent('change');
+    }
+    assert.equal(await editor.solved(), 'no solution within the bounds');
+    assert.match(await editor.text('#solver'), /grid 20 px, up to 12 commits, 4000000 states/);
+  });
+
+  test('a finger places a start and draws a wall, as the mouse does', async () => {
+    await context.close();
+    context = await chromium.browser.newContext({ viewport: { width: 800, height: 1200 },
+                                                  isMobile: true, hasTouch: true });
+    const editor = await EditorPage.open();
+    const cdp = await context.newCDPSession(editor.page);
+    const touch = async (type, points) => cdp.send('Input.dispatchTouchEvent', {
+      type, touchPoints: points.map(([x, y]) => {
+        const [px, py] = editor.at(x, y);
+        return { x: px, y: py };
+      }),
+    });
+    await editor.page.tap('#tool-start');
+    await touch('touchStart', [[200, 200]]);
+    await touch('touchEnd', []);
+    await editor.page.tap('#tool-wall');
+    await touch('touchStart', [[300, 100]]);
+    await touch('touchMove', [[320, 300]]);
+    await touch('touchMove', [[340, 500]]);
+    await touch('touchEnd', []);
+    const text = (await editor.download('#download-txt')).toString();
+    assert.match(text, /^start 200 200 1 1$/m);
+    assert.match(text, /^obstacle 300 100 40 400$/m);
+  });
+
+  test('the level tool\'s warnings, one a line', async () => {
+    const editor = await EditorPage.open();
+    await editor.page.selectOption('#snap', '0');
+    await editor.click('start', 100, 100);
+    await editor.click('end', 300, 300);
+    await editor.click('end', 320, 300);
+    // An end outside the picture cannot be placed there: it is dragged out.
+    await editor.click('end', 630, 500);
+    await editor.click('select', 630, 500);
+    await editor.page.mouse.down();
+    await editor.page.mouse.move(...editor.at(650, 500), { steps: 2 });
+    await editor.page.mouse.up();
+    const shown = await editor.page.locator('#problems li.warning').allTextContents();
+    assert.equal(shown.length, 2, shown.join('\n'));
+    assert.match(shown[0], /^end 3 at \(650, 500\) is outside the window$/);
+    assert.match(shown[1], /^ends 1 and 2 are 20 px apart/);
+  });
+
+  test('a .txt and a .lvl opened, a broken one refused with the reason', async () => {
+    const editor = await EditorPage.open();
+    const open = async (name, data) => {
+      await editor.page.setInputFiles('#open', { name, mimeType: 'application/octet-stream',
+                                                 buffer: Buffer.from(data) });
+      return editor.text('#status');
+    };
+    assert.match(await open('two.txt', await readFile(join(kSource, 'res/lvl/2.txt'))),
+                 /Opened two.txt/);
+    assert.deepEqual(await editor.download('#download-lvl'),
+                     await readFile(join(kSource, 'res/lvl/2.lvl')));
+    assert.match(await open('bad.txt', 'start 1 2 3\n'), /bad.txt:1: /);
+    assert.match(await open('short.lvl', Buffer.alloc(10)), /short.lvl is not a level: /);
+    assert.deepEqual(await editor.download('#download-lvl'),
+                     await readFile(join(kSource, 'res/lvl/2.lvl')), 'the level open stays');
+    // Inert and negative counts and bytes after the records come back as they were.
+    const oddText = 'counts -2 1 0 3 0 0\nend 320 320\ntrailing 00 ff\n';
+    assert.match(await open('odd.txt', oddText), /Opened odd.txt/);
+    assert.equal((await editor.download('#download-txt')).toString().replace(/^#.*\n/gm, ''),
+                 oddText);
+    // Dropped on the page, as from a file manager.
+    const dropped = await readFile(join(kSource, 'res/lvl/3.lvl'));
+    const transfer = await editor.page.evaluateHandle((data) => {
+      const t = new DataTransfer();
+      t.items.add(new File([Uint8Array.from(data)], '3.lvl'));
+      return t;
+    }, [...dropped]);
+    await editor.page.dispatchEvent('#stage', 'drop', { dataTransfer: transfer });
+    assert.match(await editor.text('#status'), /Opened 3.lvl/);
+    assert.deepEqual(await editor.download('#download-lvl'), dropped);
+    const code = (await readFile(join(kSource, 'res/lvl/5.lvl'))).toString('base64url');
+    const linked = await EditorPage.open('#level=' + code);
+    assert.deepEqual(await linked.download('#download-lvl'),
+                     await readFile(join(kSource, 'res/lvl/5.lvl')), 'editor.html#level=CODE');
+  });
+});
+
+describe('bad links', () => {
+  const header = (counts) => {
+    const b = Buffer.alloc(24);
+    counts.forEach((v, i) => b.writeInt32LE(v, i * 4));
+    return b.toString('base64url');
+  };
+  const cases = [
+    { name: 'nothing after the key', code: '' },
+    { name: 'a character outside base64url', code: 'AQAA$AAA' },
+    { name: 'standard base64 padding', code: header([0, 0, 0, 0, 0, 0]) + '==' },
+    { name: 'shorter than the six counts', code: 'AQAAAAEAAAA' },
+    { name: 'counts that need more records than there are', code: header([1, 1, 0, 0, 0, 0]) },
+    { name: 'markup', code: '<img src=x onerror="document.title=1">' },
+  ];
+  for (const c of cases) {
+    test(c.name, async () => {
+      const game = await GamePage.open(context, url + '#level=' + c.code);
+      assert.equal(await game.state(), 'badlink');
+      const hint = game.page.locator('#hint');
+      assert.match(await hint.textContent(), /^This link holds no level: \S/);
+      assert.equal(await hint.locator('*').count(), 0, 'the message is text');
+      assert.equal(await game.page.locator('#par').isHidden(), true, 'no par for no level');
+      await game.page.mouse.click(300, 300);
+      assert.equal(await game.state(), 'badlink', 'a click plays nothing');
+      await game.page.goto(url + 'no-such-page');
+      assert.equal(await game.stored(), null, 'nothing is stored');
+      assert.deepEqual(game.console.filter((l) => /pageerror|uncaught/i.test(l)), []);
+    });
+  }
+});
+
+test('the solver in WebAssembly writes the native solution file for every shipped level',
+     async () => {
+  const editor = await EditorPage.open();
+  const names = (await readdir(join(kSource, 'res/lvl'))).filter((n) => n.endsWith('.lvl'));
+  for (const name of names.sort((a, b) => parseInt(a) - parseInt(b))) {
+    const bytes = await readFile(join(kSource, 'res/lvl', name));
+    for (const fair of [false, true]) {
+      const web = await editor.evaluate(async ([data, f]) => {
+        const tools = await loadLevelTools();
+        return tools.solve(Uint8Array.from(data), f);
+      }, [[...bytes], fair]);
+      const native = await nativeSolve(bytes, fair);
+      assert.equal(web.found, native !== null, `${name} solved in both or neither`);
+      if (native) assert.equal(web.script, native.script, `${name}${fair ? ' fair' : ''}`);
+    }
+  }
+});
