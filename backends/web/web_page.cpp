@@ -21,8 +21,8 @@ EM_JS(void, web_page_put,
         var page = Module.skerrilanPage || (Module.skerrilanPage = {});
         if (!page.context) {
           var canvas = document.querySelector(UTF8ToString(selector));
-          var target = canvas.transferControlToOffscreen ? canvas.transferControlToOffscreen()
-                                                         : canvas;
+          var target =
+              canvas.transferControlToOffscreen ? canvas.transferControlToOffscreen() : canvas;
           page.context = target.getContext('2d', {alpha : false});
         }
         if (!page.image || page.image.data.buffer != HEAPU8.buffer || page.pixels != rgba) {
