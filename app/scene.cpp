@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <span>
+#include <utility>
 
 #include "game/model.h"
 #include "platform/canvas.h"
@@ -19,20 +20,96 @@ using platform::Canvas;
 using platform::Rect;
 
 constexpr const char* kClosingWord = "fertig";
-constexpr std::uint32_t kDarkGrey = 0x404040;
-constexpr std::uint32_t kGreen = 0x00FF00;
-constexpr std::uint32_t kRed = 0xFF0000;
+
+// Where one walk of the game state goes: onto a canvas, or into the description of a frame, so
+// that what is drawn and what a frame is said to show cannot drift apart. The calls are the
+// canvas's own.
+class Draw {
+ public:
+  virtual void SetColor(int r, int g, int b) = 0;
+  // The end image, when there is one.
+  virtual void DrawImage(const platform::Image* image, float x, float y) = 0;
+  virtual void DrawRect(float x, float y, float w, float h) = 0;
+  virtual void DrawLine(float x1, float y1, float x2, float y2) = 0;
+  virtual void DrawText(const char* text, float x, float y) = 0;
+
+ protected:
+  ~Draw() = default;
+};
+
+class Paint final : public Draw {
+ public:
+  explicit Paint(Canvas& canvas) : canvas_(canvas) {}
+  void SetColor(int r, int g, int b) override { canvas_.SetColor(r, g, b); }
+  void DrawImage(const platform::Image* image, float x, float y) override {
+    if (image) canvas_.DrawImage(*image, x, y);
+  }
+  void DrawRect(float x, float y, float w, float h) override { canvas_.DrawRect(x, y, w, h); }
+  void DrawLine(float x1, float y1, float x2, float y2) override {
+    canvas_.DrawLine(x1, y1, x2, y2, true);
+  }
+  void DrawText(const char* text, float x, float y) override { canvas_.DrawText(text, x, y); }
+
+ private:
+  Canvas& canvas_;
+};
 
 // Colour is carried over deliberately: the closing word takes whatever was set last.
-void DarkGrey(Canvas& c) {
-  c.SetColor(64, 64, 64);
+void DarkGrey(Draw& d) {
+  d.SetColor(64, 64, 64);
 }
 
-float WordX(const Canvas& canvas) {
-  return static_cast<float>(320 - canvas.TextWidth(kClosingWord) / 2);
+void Walk(const game::TEnd& end, Draw& d) {
+  if (end.fin != 0) {
+    d.SetColor(0, 255, 0);
+  } else {
+    DarkGrey(d);
+  }
+  d.DrawImage(game::EndImage.get(), end.Position->X, end.Position->Y);
 }
-float WordY(const Canvas& canvas) {
-  return static_cast<float>(320 - canvas.TextHeight(kClosingWord) / 2);
+
+void Walk(const game::TLine& line, Draw& d) {
+  if (line.err == 1) {
+    d.SetColor(255, 0, 0);
+  } else {
+    DarkGrey(d);
+  }
+  d.DrawLine(line.Position->X, line.Position->Y, line.EndPosition->X, line.EndPosition->Y);
+}
+
+void WalkEnds(Draw& d) {
+  for (const auto& end : game::Ends) {
+    if (end) Walk(*end, d);
+  }
+}
+
+void WalkObstacles(Draw& d) {
+  DarkGrey(d);
+  for (const auto& o : game::Obstacles) {
+    if (o) d.DrawRect(o->Position->X, o->Position->Y, o->Size->X, o->Size->Y);
+  }
+}
+
+void WalkLines(Draw& d) {
+  if (game::DoneLines) {
+    for (const auto& line : *game::DoneLines) Walk(*line, d);
+  }
+  for (const auto& line : game::Lines) {
+    if (line) Walk(*line, d);
+  }
+}
+
+// The frame: the level, or only the closing word in the middle of the canvas.
+void WalkGame(const Canvas& canvas, Draw& d) {
+  if (game::Finished != 0) {
+    d.DrawText(kClosingWord,
+               static_cast<float>(Canvas::kWidth / 2 - canvas.TextWidth(kClosingWord) / 2),
+               static_cast<float>(Canvas::kHeight / 2 - canvas.TextHeight(kClosingWord) / 2));
+  } else {
+    WalkEnds(d);
+    WalkObstacles(d);
+    WalkLines(d);
+  }
 }
 
 // The pixels of the box from (x0, y0) to (x1, y1), either way round, widened by `margin` on
@@ -66,47 +143,31 @@ enum Kind : std::uint32_t { kEnd = 1, kObstacle, kLine, kWord };
 void Render(const game::TStart&, Canvas&) {}
 
 void Render(const game::TEnd& end, Canvas& canvas) {
-  if (end.fin != 0) {
-    canvas.SetColor(0, 255, 0);
-  } else {
-    DarkGrey(canvas);
-  }
-  if (game::EndImage) canvas.DrawImage(*game::EndImage, end.Position->X, end.Position->Y);
+  Paint paint(canvas);
+  Walk(end, paint);
 }
 
 void Render(const game::TLine& line, Canvas& canvas) {
-  if (line.err == 1) {
-    canvas.SetColor(255, 0, 0);
-  } else {
-    DarkGrey(canvas);
-  }
-  canvas.DrawLine(line.Position->X, line.Position->Y, line.EndPosition->X, line.EndPosition->Y,
-                  true);
+  Paint paint(canvas);
+  Walk(line, paint);
 }
 
 template <>
 void RenderAll<game::TEnd>(Canvas& canvas) {
-  for (const auto& end : game::Ends) {
-    if (end) Render(*end, canvas);
-  }
+  Paint paint(canvas);
+  WalkEnds(paint);
 }
 
 template <>
 void RenderAll<game::TObstacle>(Canvas& canvas) {
-  DarkGrey(canvas);
-  for (const auto& o : game::Obstacles) {
-    if (o) canvas.DrawRect(o->Position->X, o->Position->Y, o->Size->X, o->Size->Y);
-  }
+  Paint paint(canvas);
+  WalkObstacles(paint);
 }
 
 template <>
 void RenderAll<game::TLine>(Canvas& canvas) {
-  if (game::DoneLines) {
-    for (const auto& line : *game::DoneLines) Render(*line, canvas);
-  }
-  for (const auto& line : game::Lines) {
-    if (line) Render(*line, canvas);
-  }
+  Paint paint(canvas);
+  WalkLines(paint);
 }
 
 void SetUpCanvas(Canvas& canvas) {
@@ -115,13 +176,8 @@ void SetUpCanvas(Canvas& canvas) {
 }
 
 void DrawGame(Canvas& canvas) {
-  if (game::Finished != 0) {
-    canvas.DrawText(kClosingWord, WordX(canvas), WordY(canvas));
-  } else {
-    RenderAll<game::TEnd>(canvas);
-    RenderAll<game::TObstacle>(canvas);
-    RenderAll<game::TLine>(canvas);
-  }
+  Paint paint(canvas);
+  WalkGame(canvas, paint);
 }
 
 void RenderGame(Canvas& canvas, platform::Screen& screen) {
@@ -148,11 +204,17 @@ void DrawnFrame::AddLine(const DrawnElement& look, double ax, double ay, double 
     Add(look, whole);
     return;
   }
+  // Along the line from the end the drawing steps from: from a far end, the digits of the near
+  // one would be lost and the boxes miss the line.
+  if (Canvas::StepsFromSecond(ax, ay, bx, by)) {
+    std::swap(ax, bx);
+    std::swap(ay, by);
+  }
   const bool along_x = std::abs(bx - ax) >= std::abs(by - ay);
   const double a_major = along_x ? ax : ay, b_major = along_x ? bx : by;
   const double a_minor = along_x ? ay : ax, b_minor = along_x ? by : bx;
   const int lo = along_x ? whole.x : whole.y;
-  const int hi = along_x ? whole.Right() : whole.Bottom();
+  const int hi = static_cast<int>(along_x ? whole.Right() : whole.Bottom());  // on the canvas
   // The minor coordinate where the line crosses m, held to the segment's own ends.
   auto minor_at = [&](double m) {
     const double t = std::clamp((m - a_major) / (b_major - a_major), 0.0, 1.0);
@@ -174,51 +236,53 @@ void DrawnFrame::AddLine(const DrawnElement& look, double ax, double ay, double 
   elements_.push_back(e);
 }
 
-// Mirrors DrawGame element for element: whatever DrawGame reads must show up here.
 DrawnFrame DrawnFrame::Capture(const Canvas& canvas) {
+  // Each element as the drawing walks it: the colour the canvas would hold when it is drawn, and
+  // the boxes its pixels fall in.
+  class Describe final : public Draw {
+   public:
+    Describe(DrawnFrame& frame, const Canvas& canvas)
+        : frame_(frame),
+          canvas_(canvas),
+          color_(canvas.Color()),
+          // A wide line's run reaches its width from the sampled centre, whichever way it went.
+          reach_(std::max(1.0, std::round(double(canvas.LineWidth())))) {}
+
+    void SetColor(int r, int g, int b) override { color_ = Canvas::Rgb(r, g, b); }
+    void DrawImage(const platform::Image* image, float x, float y) override {
+      Rect bounds;
+      if (image) {
+        const double left = double(x) - image->HandleX, top = double(y) - image->HandleY;
+        bounds = BoxAround(left, top, left + image->Width, top + image->Height, 0);
+      }
+      frame_.Add({kEnd, color_, {Bits(x), Bits(y)}}, bounds);
+    }
+    void DrawRect(float x, float y, float w, float h) override {
+      frame_.Add({kObstacle, color_, {Bits(x), Bits(y), Bits(w), Bits(h)}},
+                 BoxAround(x, y, double(x) + w, double(y) + h, 0));
+    }
+    void DrawLine(float x1, float y1, float x2, float y2) override {
+      frame_.AddLine({kLine, color_, {Bits(x1), Bits(y1), Bits(x2), Bits(y2)}}, x1, y1, x2, y2,
+                     reach_);
+    }
+    void DrawText(const char* text, float x, float y) override {
+      const double w = canvas_.TextWidth(text) + platform::font::kGlyphWidth;
+      frame_.Add({kWord, color_, {Bits(x), Bits(y)}},
+                 BoxAround(x, y, x + w, y + platform::font::kGlyphHeight, 0));
+    }
+
+   private:
+    DrawnFrame& frame_;
+    const Canvas& canvas_;
+    std::uint32_t color_;
+    double reach_;
+  };
+
   DrawnFrame f;
   f.settings_ = {std::uint32_t(game::Finished), canvas.ClearColor(), Bits(canvas.LineWidth()),
                  game::EndImage.get()};
-  if (game::Finished != 0) {
-    const float x = WordX(canvas), y = WordY(canvas);
-    const double w = canvas.TextWidth(kClosingWord) + platform::font::kGlyphWidth;
-    f.Add({kWord, canvas.Color(), {Bits(x), Bits(y)}},
-          BoxAround(x, y, x + w, y + platform::font::kGlyphHeight, 0));
-    return f;
-  }
-  const platform::Image* image = game::EndImage.get();
-  for (const auto& end : game::Ends) {
-    if (!end) continue;
-    const float x = end->Position->X, y = end->Position->Y;
-    Rect bounds;
-    if (image) {
-      const double left = double(x) - image->HandleX, top = double(y) - image->HandleY;
-      bounds = BoxAround(left, top, left + image->Width, top + image->Height, 0);
-    }
-    f.Add({kEnd, end->fin != 0 ? kGreen : kDarkGrey, {Bits(x), Bits(y)}}, bounds);
-  }
-  for (const auto& o : game::Obstacles) {
-    if (!o) continue;
-    const game::TVector& p = *o->Position;
-    const game::TVector& s = *o->Size;
-    f.Add({kObstacle, kDarkGrey, {Bits(p.X), Bits(p.Y), Bits(s.X), Bits(s.Y)}},
-          BoxAround(p.X, p.Y, double(p.X) + s.X, double(p.Y) + s.Y, 0));
-  }
-  // A wide line's run reaches its width from the sampled centre, whichever way it was moved.
-  const double reach = std::max(1.0, std::round(double(canvas.LineWidth())));
-  auto add_line = [&](const game::TLine& line) {
-    const game::TVector& a = *line.Position;
-    const game::TVector& b = *line.EndPosition;
-    f.AddLine(
-        {kLine, line.err == 1 ? kRed : kDarkGrey, {Bits(a.X), Bits(a.Y), Bits(b.X), Bits(b.Y)}},
-        a.X, a.Y, b.X, b.Y, reach);
-  };
-  if (game::DoneLines) {
-    for (const auto& line : *game::DoneLines) add_line(*line);
-  }
-  for (const auto& line : game::Lines) {
-    if (line) add_line(*line);
-  }
+  Describe describe(f, canvas);
+  WalkGame(canvas, describe);
   return f;
 }
 

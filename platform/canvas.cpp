@@ -35,11 +35,12 @@ struct Limits {
   int hi = 0;
 };
 
+// The clip lies on the canvas, so its far edges are ints.
 Limits Columns(const Rect& clip) {
-  return {clip.x, clip.Right()};
+  return {clip.x, static_cast<int>(clip.Right())};
 }
 Limits Rows(const Rect& clip) {
-  return {clip.y, clip.Bottom()};
+  return {clip.y, static_cast<int>(clip.Bottom())};
 }
 
 int ClampIndex(double v, Limits l) {
@@ -91,14 +92,21 @@ void Canvas::SetClip(const Rect& clip) {
   clip_ = Intersect(clip, FullCanvas());
 }
 
+std::uint32_t Canvas::Rgb(int r, int g, int b) {
+  return std::uint32_t(std::clamp(r, 0, 255)) << 16 | std::uint32_t(std::clamp(g, 0, 255)) << 8 |
+         std::uint32_t(std::clamp(b, 0, 255));
+}
+
 void Canvas::SetColor(int r, int g, int b) {
-  color_ = std::uint32_t(std::clamp(r, 0, 255)) << 16 | std::uint32_t(std::clamp(g, 0, 255)) << 8 |
-           std::uint32_t(std::clamp(b, 0, 255));
+  color_ = Rgb(r, g, b);
 }
 
 void Canvas::SetClearColor(int r, int g, int b) {
-  clear_ = std::uint32_t(std::clamp(r, 0, 255)) << 16 | std::uint32_t(std::clamp(g, 0, 255)) << 8 |
-           std::uint32_t(std::clamp(b, 0, 255));
+  clear_ = Rgb(r, g, b);
+}
+
+bool Canvas::StepsFromSecond(double x1, double y1, double x2, double y2) {
+  return std::max(std::abs(x2), std::abs(y2)) < std::max(std::abs(x1), std::abs(y1));
 }
 
 void Canvas::SetLineWidth(float width) {
@@ -118,9 +126,7 @@ void Canvas::DrawLine(float x1f, float y1f, float x2f, float y2f, bool last_pixe
     const double w = std::min(std::max(1.0, std::round(double(line_width_))), 1e300);
     const double back = (w - 1) / 2;
     std::uint32_t* const px = pixels_.data();
-    // Interpolate from the end nearer the buffer: a far free end would cancel the other's digits.
-    const bool from_second =
-        std::max(std::abs(x2), std::abs(y2)) < std::max(std::abs(x1), std::abs(y1));
+    const bool from_second = StepsFromSecond(x1, y1, x2, y2);
     const double bx = from_second ? x2 : x1, by = from_second ? y2 : y1;
     if (std::abs(dx) >= std::abs(dy)) {
       const Span cols = CentresAlong(x1, x2, Columns(clip_));

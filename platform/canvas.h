@@ -23,8 +23,14 @@ class Canvas {
   void SetClearColor(int r, int g, int b);
   void SetLineWidth(float width);
 
+  // The packed colour SetColor(r, g, b) sets: each channel held to 0 .. 255.
+  static std::uint32_t Rgb(int r, int g, int b);
+
   // A line at the line width; with last_pixel also the single pixel at (x2, y2).
   void DrawLine(float x1, float y1, float x2, float y2, bool last_pixel);
+  // Whether DrawLine steps from (x2, y2): the end nearer the canvas, whose digits a far other end
+  // would otherwise cancel.
+  static bool StepsFromSecond(double x1, double y1, double x2, double y2);
   void Plot(float x, float y);
   // Opposite corners (x, y) and (x + w, y + h); a negative size extends left or up.
   void DrawRect(float x, float y, float w, float h);

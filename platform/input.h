@@ -2,26 +2,30 @@
 
 #include <climits>
 
-// The polled input the rules and the frame loop read. The SDL window implements it; tests script
-// it. Every query first dispatches pending window events and consumes what it reports.
+// The polled input the rules and the frame loop read. Each back end implements it over an
+// InputState (the desktop window, the browser page); tests script it. Every query first
+// dispatches the pending events and consumes what it reports. Positions and motion are game
+// pixels: a back end that shows the picture scaled converts its own pixels first.
 namespace platform {
 
 class Input {
  public:
   virtual ~Input() = default;
 
-  // Pointer motion on one axis since the previous query of that axis, in window pixels.
+  // Pointer motion on one axis since the previous query of that axis.
   virtual int MotionX() = 0;
   virtual int MotionY() = 0;
   // Left-button presses since the previous query.
   virtual int LeftPresses() = 0;
-  // Places the pointer at a window position; motion is measured from there on.
+  // Places the pointer at a game position, which may lie off the canvas; motion is measured
+  // from there on.
   virtual void MoveMouse(int x, int y) = 0;
-  // Drops held buttons, press counts and the wheel; the motion reference stays.
+  // Drops held buttons and press counts; the motion reference stays.
   virtual void DiscardMouse() = 0;
   // Key-down transitions of the key since the previous query, auto-repeat excluded.
   virtual int KeyHits(int key_code) = 0;
-  // 1 when the window was asked to close since the previous query. The window stays open.
+  // 1 when the window (or what stands for it) was asked to close since the previous query. It
+  // stays open.
   virtual int CloseRequested() = 0;
 };
 

@@ -8,7 +8,7 @@ namespace platform {
 
 class Canvas;
 
-// Where finished frames go: the SDL window, or nothing in blind runs.
+// Where finished frames go: a back end's window or page, or nothing in blind runs.
 class Screen {
  public:
   virtual ~Screen() = default;

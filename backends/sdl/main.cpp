@@ -11,6 +11,7 @@
 // starts and motion counts from where the pointer is).
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -30,7 +31,7 @@
 #include "game/storage.h"
 #include "platform/canvas.h"
 #include "platform/process.h"
-#include "platform/sleep_pacer.h"
+#include "platform/tick_grid.h"
 
 namespace {
 
@@ -93,16 +94,22 @@ int main(int argc, char** argv) {
   if (const char* path = std::getenv("SKERRILAN_FRAME_LOG"); path && *path) {
     log = std::make_unique<app::FrameLog>([&] { return window->Uploads(); }, path);
   }
-  // Without a frame timer: the same 16 ms pace, sleeping in the window's event wait.
-  platform::SleepPacer pacer(
-      std::chrono::milliseconds(16), [] { return platform::SleepPacer::Clock::now(); },
-      [&](int ms) { window->WaitEvents(ms); });
+  // Without a frame timer: the same 16 ms grid on the steady clock, waiting in the window's event
+  // wait.
+  const auto steady_ns = [] {
+    return std::uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count());
+  };
+  platform::TickGrid pacer(16, 1'000'000'000, steady_ns());
   const int status = app::FrameLoop(*window, *window, canvas, [&] {
     if (log) log->FrameDone();
     if (timer) {
       timer->Wait();
     } else {
-      pacer.Wait();
+      pacer.Wait(steady_ns, [&](std::uint64_t due, std::uint64_t now) {
+        window->WaitEvents(int(pacer.MsUntil(due, now)));
+      });
     }
   });
   if (log) log->Write();

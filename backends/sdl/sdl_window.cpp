@@ -23,17 +23,6 @@ int GameKeyCode(SDL_Keycode key) {
   return key;
 }
 
-// The part of r on the canvas. A caller's rectangle may reach anywhere an int does, so its far
-// edges are taken in 64 bits.
-Rect OnCanvas(const Rect& r) {
-  if (r.Empty()) return {};
-  const std::int64_t x0 = std::max<std::int64_t>(r.x, 0), y0 = std::max<std::int64_t>(r.y, 0);
-  const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{r.x} + r.w, Canvas::kWidth);
-  const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{r.y} + r.h, Canvas::kHeight);
-  if (x1 <= x0 || y1 <= y0) return {};
-  return {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
-}
-
 }  // namespace
 
 int SdlWindow::AutoScale(int size, int screen_height, int max_scale) {
@@ -309,7 +298,7 @@ void SdlWindow::Present(const std::uint32_t* pixels, std::span<const Rect> chang
   constexpr int kJoinGap = 8;  // fewer, larger images: a gap this small costs less than a call
   std::vector<Rect> runs;
   for (const Rect& rect : changed) {
-    const Rect in = OnCanvas(rect);
+    const Rect in = Intersect(rect, Canvas::FullCanvas());
     if (in.Empty()) continue;
     const std::size_t first = runs.size(), bytes = std::size_t(in.w) * 4;
     for (int y = in.y; y < in.Bottom(); ++y) {

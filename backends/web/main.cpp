@@ -18,6 +18,7 @@
 #include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,7 +38,14 @@
 
 namespace {
 
-constexpr double kFramePeriodMs = 16.0;
+constexpr int kFramePeriodMs = 16;
+// The grid counts microseconds of performance.now().
+constexpr std::uint64_t kCountsPerSecond = 1'000'000;
+
+std::uint64_t Now() {
+  const double ms = emscripten_get_now();
+  return ms > 0 ? static_cast<std::uint64_t>(ms * 1000) : 0;
+}
 
 // What the page shows around the picture: a hint to click, or why the game stopped.
 // kBadLink: the page was opened on a link whose code is no level; nothing plays.
@@ -60,7 +68,9 @@ struct WebGame {
   std::unique_ptr<platform::Canvas> canvas;
   std::unique_ptr<app::GameLoop> loop;
   State state = State::kStopped;
-  platform::TickGrid ticks{kFramePeriodMs};
+  platform::TickGrid ticks{kFramePeriodMs, kCountsPerSecond, 0};
+  // The tick the browser's timer was set for.
+  std::uint64_t due = 0;
   // Frames run and the time spent in them since the page loaded, and when each frame started
   // while a benchmark asks: the page's own figures.
   std::uint32_t frames = 0;
@@ -105,13 +115,18 @@ void End() {
 
 void Tick(void*);
 
+// The browser's wait until a time: its timer, in whole milliseconds rounded up, so that it does
+// not fire before the tick. A frame that ran past the next tick gets a timer of 0.
 void Schedule() {
-  const double now = emscripten_get_now();
-  emscripten_set_timeout(Tick, game_->ticks.Next(now) - now, nullptr);
+  game_->due = game_->ticks.Due();
+  emscripten_set_timeout(Tick, double(game_->ticks.MsUntil(game_->due, Now())), nullptr);
 }
 
 void Tick(void*) {
   if (game_->state != State::kPlaying) return;
+  // The timer fired for its tick: a clock that performance.now() coarsens may still read a hair
+  // before it.
+  game_->ticks.Take(std::max(Now(), game_->due));
   const double start = emscripten_get_now();
   if (game_->timing) game_->starts.push_back(start);
   const bool go_on = game_->loop->Step();
@@ -133,7 +148,7 @@ bool OnCaptureClick() {
 
 void Play() {
   Show(State::kPlaying);
-  game_->ticks.Start(emscripten_get_now());
+  game_->ticks = platform::TickGrid(kFramePeriodMs, kCountsPerSecond, Now());
   Schedule();
 }
 

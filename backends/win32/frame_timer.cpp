@@ -2,6 +2,9 @@
 
 #include <timeapi.h>
 
+#include <algorithm>
+#include <climits>
+
 #include "backends/win32/win32_window.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
@@ -11,12 +14,10 @@
 namespace platform {
 
 std::unique_ptr<FrameTimer> FrameTimer::Create(float rate, Win32Window* window) {
-  if (!(rate > 0)) return nullptr;
-  const int period = static_cast<int>(1000.0 / rate);
-  if (period < 1) return nullptr;
-  std::unique_ptr<FrameTimer> self(new FrameTimer);
+  const int period = TickGrid::PeriodMs(rate);
+  if (period == 0) return nullptr;
+  std::unique_ptr<FrameTimer> self(new FrameTimer(period));
   self->window_ = window;
-  self->period_ms_ = period;
   // Windows 10 1803 and later; elsewhere the call fails and the plain timer is paced by the
   // system's timer resolution, 15.6 ms unless raised.
   self->timer_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
@@ -27,13 +28,27 @@ std::unique_ptr<FrameTimer> FrameTimer::Create(float rate, Win32Window* window) 
     self->timer_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
   }
   if (!self->timer_) return nullptr;
-  QueryPerformanceFrequency(&self->frequency_);
-  QueryPerformanceCounter(&self->start_);
   LARGE_INTEGER due;
   due.QuadPart = -10000LL * period;  // relative, in 100 ns units
   if (!SetWaitableTimer(self->timer_, &due, period, nullptr, nullptr, FALSE)) return nullptr;
   return self;
 }
+
+namespace {
+std::uint64_t Counter() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<std::uint64_t>(now.QuadPart);
+}
+std::uint64_t Frequency() {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<std::uint64_t>(frequency.QuadPart);
+}
+}  // namespace
+
+FrameTimer::FrameTimer(int period_ms)
+    : period_ms_(period_ms), grid_(period_ms, Frequency(), Counter()) {}
 
 FrameTimer::~FrameTimer() {
   if (timer_) {
@@ -43,33 +58,19 @@ FrameTimer::~FrameTimer() {
   if (raised_resolution_) timeEndPeriod(1);
 }
 
-std::uint64_t FrameTimer::TicksNow() const {
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  const auto elapsed = static_cast<std::uint64_t>(now.QuadPart - start_.QuadPart);
-  const auto per_tick = static_cast<std::uint64_t>(frequency_.QuadPart) * period_ms_;
-  // Whole ticks: elapsed * 1000 / (frequency * period), split so the product cannot overflow.
-  return elapsed / per_tick * 1000 + elapsed % per_tick * 1000 / per_tick;
-}
-
 int FrameTimer::Wait() {
   for (;;) {
-    const std::uint64_t ticks = TicksNow();
-    if (ticks > taken_) {
-      const auto n = static_cast<int>(ticks - taken_);
-      taken_ = ticks;
+    if (const std::uint64_t ticks = grid_.Take(Counter())) {
       // A signal left over from a tick counted already must not end the next wait at once.
       WaitForSingleObject(timer_, 0);
-      return n;
+      return ticks > INT_MAX ? INT_MAX : static_cast<int>(ticks);
     }
     const DWORD r =
         MsgWaitForMultipleObjectsEx(1, &timer_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (r == WAIT_OBJECT_0) {
       // The timer's own tick may come a hair before the counter's grid says so: it is the tick.
-      const std::uint64_t now = TicksNow();
-      const auto n = static_cast<int>(now > taken_ ? now - taken_ : 1);
-      taken_ = now > taken_ ? now : taken_ + 1;
-      return n;
+      const std::uint64_t ticks = grid_.Take(std::max(Counter(), grid_.Due()));
+      return ticks > INT_MAX ? INT_MAX : static_cast<int>(ticks);
     }
     if (r == WAIT_OBJECT_0 + 1) {
       if (window_) {

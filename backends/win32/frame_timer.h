@@ -5,14 +5,16 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/tick_grid.h"
+
 namespace platform {
 
 class Win32Window;
 
-// The frame loop's pace on a periodic waitable timer: a high-resolution one where the system has
-// it, else a plain one with the system's timer resolution raised to 1 ms. Ticks fall on a grid
-// of whole periods from the start; a wait that comes late gets the next tick still ahead, and the
-// ticks missed meanwhile are only counted.
+// The frame loop's pace: the tick grid on the performance counter, woken by a periodic waitable
+// timer (a high-resolution one where the system has it, else a plain one with the system's timer
+// resolution raised to 1 ms). A wait that comes late takes the ticks passed at once; the ticks
+// missed meanwhile are only counted.
 class FrameTimer {
  public:
   // Period = 1000 / rate ms, truncated. Nullptr when the rate gives no period of 1 ms or more or
@@ -29,16 +31,14 @@ class FrameTimer {
   bool HighResolution() const { return high_resolution_; }
 
  private:
-  FrameTimer() = default;
-  std::uint64_t TicksNow() const;
+  explicit FrameTimer(int period_ms);
 
   HANDLE timer_ = nullptr;
   Win32Window* window_ = nullptr;
   int period_ms_ = 16;
   bool high_resolution_ = false;
   bool raised_resolution_ = false;
-  LARGE_INTEGER frequency_{}, start_{};
-  std::uint64_t taken_ = 0;
+  TickGrid grid_;
 };
 
 }  // namespace platform

@@ -37,6 +37,7 @@
 #include "game/storage.h"
 #include "platform/canvas.h"
 #include "platform/process.h"
+#include "platform/tick_grid.h"
 
 namespace {
 
@@ -117,30 +118,26 @@ int main() {
     if (const char* path = std::getenv("SKERRILAN_FRAME_LOG"); path && *path) {
       log = std::make_unique<app::FrameLog>([&] { return window->Uploads(); }, path);
     }
-    // Without a frame timer: the same 16 ms grid on the steady clock, waiting for messages.
-    const auto start = std::chrono::steady_clock::now();
-    std::int64_t taken = 0;
-    const auto pace = [&] {
-      for (;;) {
-        const auto now = std::chrono::steady_clock::now();
-        const std::int64_t ticks = (now - start) / std::chrono::milliseconds(16);
-        if (ticks > taken) {
-          taken = ticks;
-          return;
-        }
-        const auto due = start + std::chrono::milliseconds(16) * (taken + 1);
-        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
-        MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(ms), QS_ALLINPUT,
-                                    MWMO_INPUTAVAILABLE);
-        window->PumpMessages();
-      }
+    // Without a frame timer: the same 16 ms grid on the performance counter, waiting for the
+    // window's messages.
+    const auto counter = [] {
+      LARGE_INTEGER now;
+      QueryPerformanceCounter(&now);
+      return static_cast<std::uint64_t>(now.QuadPart);
     };
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    platform::TickGrid pacer(16, static_cast<std::uint64_t>(frequency.QuadPart), counter());
     status = app::FrameLoop(*window, *window, canvas, [&] {
       if (log) log->FrameDone();
       if (timer) {
         timer->Wait();
       } else {
-        pace();
+        pacer.Wait(counter, [&](std::uint64_t due, std::uint64_t now) {
+          MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(pacer.MsUntil(due, now)),
+                                      QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+          window->PumpMessages();
+        });
       }
     });
     if (log) log->Write();

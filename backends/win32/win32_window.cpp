@@ -16,15 +16,6 @@ constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBO
 constexpr DWORD kExStyle = 0;
 constexpr int kIconId = 1;
 
-Rect OnCanvas(const Rect& r) {
-  if (r.Empty()) return {};
-  const std::int64_t x0 = std::max<std::int64_t>(r.x, 0), y0 = std::max<std::int64_t>(r.y, 0);
-  const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{r.x} + r.w, Canvas::kWidth);
-  const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{r.y} + r.h, Canvas::kHeight);
-  if (x1 <= x0 || y1 <= y0) return {};
-  return {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
-}
-
 int MonitorDpi(HMONITOR monitor) {
   // GetDpiForMonitor lives in shcore.dll, which older systems lack: look it up.
   using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
@@ -173,7 +164,7 @@ LRESULT Win32Window::Handle(UINT msg, WPARAM wparam, LPARAM lparam) {
       const Rect dirty{ps.rcPaint.left / scale_, ps.rcPaint.top / scale_,
                        (ps.rcPaint.right - ps.rcPaint.left) / scale_ + 2,
                        (ps.rcPaint.bottom - ps.rcPaint.top) / scale_ + 2};
-      Blit(dc, OnCanvas(dirty));
+      Blit(dc, Intersect(dirty, Canvas::FullCanvas()));
       EndPaint(hwnd_, &ps);
       return 0;
     }
@@ -259,7 +250,7 @@ void Win32Window::Present(const Canvas& canvas, std::span<const Rect> changed) {
 void Win32Window::Present(const std::uint32_t* pixels, std::span<const Rect> changed) {
   std::vector<Rect> differing;
   for (const Rect& given : changed) {
-    const Rect r = OnCanvas(given);
+    const Rect r = Intersect(given, Canvas::FullCanvas());
     bool differs = false;
     for (int y = r.y; y < r.Bottom(); ++y) {
       const std::size_t row = std::size_t(y) * Canvas::kWidth;

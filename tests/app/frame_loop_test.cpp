@@ -2,6 +2,7 @@
 // every frame must still be exactly what drawing every frame would show: through motion and
 // stillness, a blocked segment, commits, a level change and the closing word.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -230,6 +231,54 @@ TEST(SceneBoxes, RandomLinesShowWhatAWholeRedrawShows) {
     scene.Render(scene_canvas, scene_screen);
     app::RenderGame(full_canvas, full_screen);
     ASSERT_EQ(scene_screen.Shown(), full_screen.Shown()) << "frame " << frame;
+  }
+  game::ResetState();
+}
+
+}  // namespace
+
+namespace {
+
+// A line is drawn by stepping from its end nearer the canvas; its boxes must be reckoned from
+// there too. From a fixed end beyond 10^17 px the far end's rounding alone is more than the
+// line's width, and boxes taken from it miss the pixels the line sets.
+TEST(SceneBoxes, HoldEveryPixelOfALineWithAFarFixedEnd) {
+  const struct {
+    float free_x, free_y;  // on the canvas
+    float dx, dy;          // the direction to the fixed end
+  } cases[] = {
+      {320, 320, -1, -0.5f}, {300, 330, 1, 0.3f},   {310, 200, 0.2f, -1},
+      {320, 320, -1, 1},     {123, 456, 1, -0.61f}, {600, 40, -0.37f, 1},
+  };
+  constexpr double kFar = 3e17;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "free end (" << c.free_x << ", " << c.free_y
+                                    << "), towards (" << c.dx << ", " << c.dy << ")");
+    game::ResetState();
+    game::DoneLines = std::make_shared<game::TList>();
+    game::Lines = {game::CreateLine(
+        game::CopyVec({float(c.free_x + kFar * c.dx), float(c.free_y + kFar * c.dy)}),
+        game::CopyVec({c.free_x, c.free_y}))};
+    platform::Canvas canvas;
+    app::SetUpCanvas(canvas);
+    canvas.Cls();
+    const app::DrawnFrame frame = app::DrawnFrame::Capture(canvas);
+    app::DrawGame(canvas);
+    ASSERT_EQ(frame.Elements().size(), 1u);
+    const auto boxes = frame.Boxes(frame.Elements()[0]);
+    int drawn = 0, outside = 0;
+    for (int y = 0; y < platform::Canvas::kHeight; ++y) {
+      for (int x = 0; x < platform::Canvas::kWidth; ++x) {
+        if (canvas.Pixel(x, y) == 0xFFFFFF) continue;
+        ++drawn;
+        const bool boxed = std::any_of(boxes.begin(), boxes.end(), [&](const platform::Rect& b) {
+          return x >= b.x && x < b.Right() && y >= b.y && y < b.Bottom();
+        });
+        if (!boxed) ++outside;
+      }
+    }
+    EXPECT_GT(drawn, 100) << "the line does not cross the canvas";
+    EXPECT_EQ(outside, 0) << "of " << drawn << " pixels drawn";
   }
   game::ResetState();
 }

@@ -1,7 +1,12 @@
 // R starts the current level again, as quitting and starting the game again would: the same
 // level from its start, with no commits and no ends reached. The closing screen ignores it.
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "../game/game_fixture.h"
 #include "app/frame_loop.h"
@@ -115,25 +120,52 @@ TEST_F(Restart, TheClosingScreenIgnoresIt) {
   EXPECT_EQ(input.MoveMouseCalls().size(), moves);
 }
 
-TEST_F(Restart, ALevelFileGoneSinceTheStartEndsInTheClosingWordAsAStartWould) {
-  ASSERT_TRUE(Frame({50, 0}));
-  fs::remove(LevelFilePath(3));
-  keys.PressR();
-  ASSERT_TRUE(Frame());
-  EXPECT_EQ(game::Finished, 1);
-  EXPECT_EQ(StoredProgress(), 1);
+// The level's file changed after it was loaded: R meets it as a start of the program would.
+struct FileChange {
+  const char* name;
+  std::optional<std::vector<std::int32_t>> level;  // the file's new content; none: removed
+  bool plays_on;
+  int finished;
+  int exit_status;
+  int stored_after_frame, stored_at_end;
+};
+
+void PrintTo(const FileChange& c, std::ostream* out) {
+  *out << c.name;
 }
 
-TEST_F(Restart, ALevelFileBrokenSinceTheStartEndsTheGameAsAStartWould) {
+class RestartAfterTheFileChanged : public Restart,
+                                   public ::testing::WithParamInterface<FileChange> {};
+
+TEST_P(RestartAfterTheFileChanged, EndsAsAStartWould) {
+  const FileChange& c = GetParam();
   ASSERT_TRUE(Frame({50, 0}));
   const float free_end = game::Lines[0]->EndPosition->X;
-  WriteLevel(3, {2, 2, 1, 0, 0, 0, 100, 100});  // counts for more than the file holds
+  if (c.level) {
+    WriteLevel(3, *c.level);
+  } else {
+    fs::remove(LevelFilePath(3));
+  }
   keys.PressR();
-  EXPECT_FALSE(Frame());
-  EXPECT_EQ(loop.Finish(), app::kExitBrokenLevel);
-  // Checked before anything changed: the level in play is as it was.
-  EXPECT_EQ(game::Lines[0]->EndPosition->X, free_end);
-  EXPECT_EQ(StoredProgress(), 3);
+  EXPECT_EQ(Frame(), c.plays_on);
+  EXPECT_EQ(game::Finished, c.finished);
+  EXPECT_EQ(StoredProgress(), c.stored_after_frame);
+  if (!c.plays_on) {
+    // Checked before anything changed: the level in play is as it was.
+    EXPECT_EQ(game::Lines[0]->EndPosition->X, free_end);
+  }
+  EXPECT_EQ(loop.Finish(), c.exit_status);
+  EXPECT_EQ(StoredProgress(), c.stored_at_end);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RestartAfterTheFileChanged,
+    ::testing::Values(
+        // A missing file is the closing word, and level 1 is stored at once.
+        FileChange{"Gone", std::nullopt, true, 1, app::kExitOk, 1, 1},
+        // Counts for more than the file holds: the game ends, keeping the level reached.
+        FileChange{"Broken", std::vector<std::int32_t>{2, 2, 1, 0, 0, 0, 100, 100}, false, 0,
+                   app::kExitBrokenLevel, 3, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

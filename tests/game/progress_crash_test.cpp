@@ -47,11 +47,16 @@ int KillCount() {
   return n > 0 ? n : 200;
 }
 
-// Saves the two numbers by turns until killed.
-[[noreturn]] void SaveForever() {
+// Saves the two numbers by turns until killed; says on `ready` when the first save is done.
+[[noreturn]] void SaveForever(int ready) {
   for (std::int32_t i = 0;; ++i) {
     game::Level = i % 2 == 0 ? kNew : kOld;
     game::SaveProgress();
+    if (i == 0) {
+      const char done = 1;
+      (void)!write(ready, &done, 1);
+      close(ready);
+    }
   }
 }
 
@@ -84,21 +89,33 @@ TEST_P(KilledSaver, LeavesTheOldOrTheNewNumberInFourBytes) {
   }
   std::mt19937 random(GetParam().seed);
   // Up to 3 ms: a save (write, fsync, rename) takes about a millisecond, so the kills land
-  // anywhere in it, and sometimes before the first save has begun.
+  // anywhere in it, and sometimes before the first save has begun. Every other kill waits for the
+  // first save to be done before its delay: on a loaded machine the child's start alone can take
+  // longer than the whole window, and then no kill would ever land inside a save.
   std::uniform_int_distribution<int> delay_us(0, 3000);
   const int kills = KillCount();
   int seen_new = 0, most_temporaries = 0, left_temporary = 0;
   for (int kill_no = 0; kill_no < kills; ++kill_no) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      close(ready[0]);
       if (drop && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
         _exit(3);
       }
-      SaveForever();
+      SaveForever(ready[1]);
+    }
+    close(ready[1]);
+    if (kill_no % 2 == 1) {
+      char done = 0;
+      ASSERT_EQ(read(ready[0], &done, 1), 1) << "the saver ended before its first save";
     }
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     ASSERT_EQ(kill(child, SIGKILL), 0);
+    // Open until the kill, so that the saver's one write never meets a closed pipe.
+    close(ready[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the saver ended by itself, status " << status;

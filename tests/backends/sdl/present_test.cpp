@@ -119,11 +119,7 @@ TEST_P(PresentRegion, ShowsTheNewFrameInsideTheRectanglesOnly) {
   ASSERT_TRUE(Shows(before));
 
   auto next = before;
-  for (const Rect& change : c.changes) {
-    for (int y = change.y; y < change.Bottom(); ++y) {
-      for (int x = change.x; x < change.Right(); ++x) next[y * Canvas::kWidth + x] ^= 0x5A5A5A;
-    }
-  }
+  for (const Rect& change : c.changes) xtest::Change(next, change);
   auto expected = before;
   auto inside = [](long long v, long long from, long long size) {
     return v >= from && v < from + size;

@@ -113,9 +113,7 @@ TEST_F(ResizeTest, ChangedRectangleAcrossTheWindowsEdge) {
 
   const platform::Rect changed{250, 150, 100, 100};
   Frame next = before;
-  for (int y = changed.y; y < changed.Bottom(); ++y) {
-    for (int x = changed.x; x < changed.Right(); ++x) next[y * Canvas::kWidth + x] ^= 0x5A5A5A;
-  }
+  xtest::Change(next, changed);
   window_->Present(next.data(), {&changed, 1});
   EXPECT_TRUE(Shows(next, {300, 200}));
   ASSERT_NO_FATAL_FAILURE(Resize({640, 640}));

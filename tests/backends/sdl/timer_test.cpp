@@ -1,4 +1,4 @@
-// The frame timer: its period, exact tick times on any counter, and its wait.
+// The frame timer: its period and its wait. The grid it keeps is tested in tests/platform.
 
 #include <chrono>
 #include <cmath>
@@ -29,24 +29,6 @@ TEST(FrameTimerCreate, PeriodIsThousandOverRateTruncated) {
       EXPECT_EQ(timer->PeriodMs(), c.period_ms) << "rate " << c.rate;
     }
   }
-}
-
-// Tick n must fall at exactly n periods from the start, whatever the counter's frequency and
-// however long the game runs: a rounded per-tick step would drift, and a 64-bit product would
-// overflow within the year.
-TEST(FrameTimerTicks, TickNFallsAtExactlyNPeriods) {
-  const std::uint64_t frequencies[] = {1'000'000'000, 3'579'545, 19'200'000, 1'000};
-  // The last one is two years of play.
-  const std::uint64_t ticks[] = {1, 2, 3, 62, 63, 1'000'000, 125ull * 3600 * 24 * 365};
-  for (std::uint64_t f : frequencies) {
-    for (std::uint64_t n : ticks) {
-      const std::uint64_t at = FrameTimer::CountsToTick(n, f, 16);
-      EXPECT_EQ(FrameTimer::TicksAfter(at, f, 16), n) << "frequency " << f << ", tick " << n;
-      EXPECT_EQ(FrameTimer::TicksAfter(at - 1, f, 16), n - 1)
-          << "frequency " << f << ", tick " << n;
-    }
-  }
-  EXPECT_EQ(FrameTimer::CountsToTick(225'000, 1'000'000'000, 16), 3'600'000'000'000ull);
 }
 
 TEST(FrameTimerWait, LongFrameIsReportedNotMadeUp) {

@@ -14,6 +14,7 @@
 
 #include "backends/sdl/app_title.h"
 #include "backends/sdl/sdl_window.h"
+#include "platform/rect.h"
 #include "x_client.h"
 
 namespace xtest {
@@ -25,6 +26,13 @@ inline std::vector<std::uint32_t> Pattern(std::uint32_t seed) {
     pixels[i] = (std::uint32_t(i) * 2654435761u ^ seed * 40503u) & 0xFFFFFF;
   }
   return pixels;
+}
+
+// Changes every pixel of the frame inside the rectangle, which lies on the canvas.
+inline void Change(std::vector<std::uint32_t>& frame, const platform::Rect& r) {
+  for (int y = r.y; y < r.Bottom(); ++y) {
+    for (int x = r.x; x < r.Right(); ++x) frame[std::size_t(y) * 640 + std::size_t(x)] ^= 0x5A5A5A;
+  }
 }
 
 class WindowFixture {

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ostream>
+#include <string>
 
 #include "window_fixture.h"
 
@@ -139,11 +140,27 @@ TEST_F(WindowTest, HeldEscapeCountsOnce) {
   EXPECT_EQ(window_->KeyHits(kKeyEscape), 0);
 }
 
-TEST_F(WindowTest, CloseRequestRaisesTheFlagOnceAndLeavesTheWindowOpen) {
+// The window's close (its button, its menu, Alt+F4: the window manager's delete request) and a
+// termination signal are each one close request, raised once; the window stays open.
+struct CloseCase {
+  const char* name;
+  void (*request)(xtest::XClient& x, Window window);
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CloseTest : public WindowTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseTest, RaisesTheFlagOnceAndLeavesTheWindowOpen) {
   const auto mark = Mark();
-  x_.SendDeleteRequest(xwindow_);
-  ASSERT_TRUE(WaitFor(
-      [&] { return Saw(mark, [](auto& e) { return IsWindowEvent(e, SDL_WINDOWEVENT_CLOSE); }); }));
+  GetParam().request(x_, xwindow_);
+  ASSERT_TRUE(WaitFor([&] {
+    return Saw(mark, [](auto& e) {
+      return e.type == SDL_QUIT || IsWindowEvent(e, SDL_WINDOWEVENT_CLOSE);
+    });
+  }));
   // The window's close and the application's quit that follows are one request.
   EXPECT_EQ(window_->CloseRequested(), 1);
   EXPECT_EQ(window_->CloseRequested(), 0);
@@ -151,11 +168,16 @@ TEST_F(WindowTest, CloseRequestRaisesTheFlagOnceAndLeavesTheWindowOpen) {
   EXPECT_FALSE(SDL_GetWindowFlags(window_->Handle()) & SDL_WINDOW_HIDDEN);
 }
 
-TEST_F(WindowTest, TerminationSignalIsACloseRequest) {
-  std::raise(SIGTERM);
-  EXPECT_EQ(window_->CloseRequested(), 1);
-  EXPECT_EQ(window_->CloseRequested(), 0);
-}
+INSTANTIATE_TEST_SUITE_P(Requests, CloseTest,
+                         ::testing::Values(CloseCase{"DeleteRequest",
+                                                     [](xtest::XClient& x, Window window) {
+                                                       x.SendDeleteRequest(window);
+                                                     }},
+                                           CloseCase{"TerminationSignal",
+                                                     [](xtest::XClient&, Window) {
+                                                       std::raise(SIGTERM);
+                                                     }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct WarpCase {
   const char* name;
