@@ -70,7 +70,8 @@ windows() {
     -DCMAKE_TOOLCHAIN_FILE=backends/win32/toolchain-mingw64.cmake -DSKERRILAN_BENCHMARKS=OFF \
     -DSKERRILAN_FRAME_TOOL="$PWD/build/win32-host/tools/skerrilan-frame"
   cmake --build build/win32 -j$jobs
-  SKERRILAN_PNG_REFERENCE="Z:$reference" tools/with-xvfb tools/with-wine \
+  # Room for the window at --scale 2.
+  SKERRILAN_PNG_REFERENCE="Z:$reference" XVFB_SCREEN=1600x1600x24 tools/with-xvfb tools/with-wine \
     ctest --test-dir build/win32 --output-on-failure -j$jobs
 }
 

@@ -131,6 +131,7 @@ void Tick(void*) {
   if (game_->timing) game_->starts.push_back(start);
   const bool go_on = game_->loop->Step();
   game_->step_ms += emscripten_get_now() - start;
+  game_->page->ShowPointer();
   ++game_->frames;
   if (!go_on) {
     End();

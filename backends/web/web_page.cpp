@@ -13,12 +13,17 @@ namespace {
 
 // The frame goes to the canvas through one ImageData over the wasm memory, so a put copies only
 // the changed rectangle. The view is made again when the memory grew (its old buffer is gone).
+// The canvas hands its drawing to an OffscreenCanvas where the browser has one: its frames go to
+// the compositor on their own, not through the page's paint and commit each frame, which were most
+// of the main thread's time per frame. The page's readback (Module.skerrilanPixels) reads it.
 EM_JS(void, web_page_put,
       (const char* selector, const std::uint8_t* rgba, int x, int y, int w, int h), {
         var page = Module.skerrilanPage || (Module.skerrilanPage = {});
         if (!page.context) {
-          page.context =
-              document.querySelector(UTF8ToString(selector)).getContext('2d', {alpha : false});
+          var canvas = document.querySelector(UTF8ToString(selector));
+          var target =
+              canvas.transferControlToOffscreen ? canvas.transferControlToOffscreen() : canvas;
+          page.context = target.getContext('2d', {alpha : false});
         }
         if (!page.image || page.image.data.buffer != HEAPU8.buffer || page.pixels != rgba) {
           page.image =
@@ -76,7 +81,6 @@ struct WebPage::Events {
       case EMSCRIPTEN_EVENT_MOUSEMOVE:
         if (page.captured_) {
           page.input_.MouseBy(e->movementX, e->movementY);
-          page.ShowPointer();
         }
         return EM_FALSE;
     }
@@ -89,7 +93,6 @@ struct WebPage::Events {
     if (e->ctrlKey || e->altKey || e->metaKey) return EM_FALSE;
     const bool plays =
         page.input_.KeyDown(static_cast<int>(e->keyCode), e->shiftKey != 0, e->repeat != 0);
-    page.ShowPointer();
     // The playing keys would scroll the page; the others keep the browser's meaning.
     return plays ? EM_TRUE : EM_FALSE;
   }
@@ -188,7 +191,6 @@ void WebPage::Touched(Touch kind, int id, double x, double y, double ms) {
       input_.TouchCancel(id);
       break;
   }
-  ShowPointer();
 }
 
 void WebPage::MoveMouse(int x, int y) {

@@ -6,7 +6,7 @@
 //
 // Supports: changed rectangles put on the canvas from the frame; motion while the pointer is
 // captured or a finger drags, scaled from CSS pixels to the game's when the picture is shown at
-// another size; a virtual pointer that MoveMouse places and the page draws over the picture; left
+// another size; a virtual pointer that MoveMouse places and the page draws over the picture, once a frame; left
 // presses by button, tap, Space and Enter; arrows; key hits by the game's codes; the release of the
 // pointer (the browser's Escape) as an Escape hit.
 // Does not support: a real pointer warp (a browser has none), mouse motion before the pointer is
@@ -62,6 +62,9 @@ class WebPage final : public Input, public Screen {
   // A finger on the picture, from the page's listeners: CSS pixels, milliseconds.
   enum class Touch { kStart, kMove, kEnd, kCancel };
   void Touched(Touch kind, int id, double x, double y, double ms);
+  // Draws the virtual pointer again when it moved since this was last called: once a frame,
+  // however many events moved it, since each drawing costs the browser a frame of its own.
+  void ShowPointer();
   // Rectangles put on the page so far.
   std::uint64_t Puts() const { return puts_; }
 
@@ -69,8 +72,6 @@ class WebPage final : public Input, public Screen {
   struct Events;  // the browser's callbacks
   InputState& State() { return input_.State(); }
   void MeasureScale();
-  // Draws the virtual pointer again when it moved since this was last called.
-  void ShowPointer();
 
   std::string selector_;
   Handlers handlers_;

@@ -6,6 +6,7 @@
 #endif
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -312,7 +313,10 @@ TEST_P(BrokenLevel, LeavesEveryGlobalAsItWas) {
   EXPECT_EQ(game::LoadLevel(2), game::kLevelBroken);
   const std::string err = ::testing::internal::GetCapturedStderr();
 
-  EXPECT_NE(err.find("res/lvl/2.lvl"), std::string::npos) << err;
+  // The message names the file with the system's own separators.
+  EXPECT_NE(err.find(std::filesystem::path("res/lvl/2.lvl").make_preferred().string()),
+            std::string::npos)
+      << err;
   EXPECT_NE(err.find(GetParam().need_have), std::string::npos) << err;
   EXPECT_EQ(game::BrokenLevel, 1);
   EXPECT_EQ(game::Level, 2);

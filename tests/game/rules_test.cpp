@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -242,7 +243,10 @@ TEST_F(Rules, BrokenNextLevelKeepsTheLevelReached) {
   ::testing::internal::CaptureStderr();
   Frame(0, 0, 1);
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("res/lvl/2.lvl"), std::string::npos) << err;
+  // The message names the file with the system's own separators.
+  EXPECT_NE(err.find(std::filesystem::path("res/lvl/2.lvl").make_preferred().string()),
+            std::string::npos)
+      << err;
   EXPECT_EQ(game::BrokenLevel, 1);
   EXPECT_EQ(game::Level, 2);
   EXPECT_EQ(StoredProgress(), 2);

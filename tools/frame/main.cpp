@@ -22,13 +22,15 @@ namespace {
 constexpr const char* kUsage =
     "usage: skerrilan-frame GAME_DIR SCRIPT OUT.ppm\n"
     "Starts the game in GAME_DIR (its res/ and progress), plays SCRIPT, one frame a line\n"
-    "\"DX DY [PRESSES]\" (an empty line is a still frame), and writes the picture on show.\n";
+    "\"DX DY [PRESSES]\" (an empty line is a still frame), then still frames until the picture\n"
+    "stops changing, and writes the picture on show.\n";
 
 // What a window would show: only the changed rectangles of each present are taken.
 class ShownFrame final : public platform::Screen {
  public:
   ShownFrame() : pixels_(std::size_t(platform::Canvas::kWidth) * platform::Canvas::kHeight) {}
   void Present(const platform::Canvas& canvas, std::span<const platform::Rect> changed) override {
+    ++presents_;
     constexpr int kW = platform::Canvas::kWidth;
     for (const platform::Rect& r : changed) {
       const platform::Rect in = platform::Intersect(r, platform::Canvas::FullCanvas());
@@ -37,6 +39,7 @@ class ShownFrame final : public platform::Screen {
       }
     }
   }
+  int Presents() const { return presents_; }
   bool WritePpm(const std::string& path) const {
     std::ofstream out(path, std::ios::binary);
     out << "P6\n" << platform::Canvas::kWidth << ' ' << platform::Canvas::kHeight << "\n255\n";
@@ -49,6 +52,7 @@ class ShownFrame final : public platform::Screen {
 
  private:
   std::vector<std::uint32_t> pixels_;
+  int presents_ = 0;
 };
 
 }  // namespace
@@ -80,9 +84,20 @@ int main(int argc, char** argv) {
   ShownFrame screen;
   if (app::StartGame(canvas, &input) != app::kExitOk) return 1;
   app::GameLoop loop(input, screen, canvas);
+  bool running = true;
   for (const auto& step : steps) {
     input.Queue(step);
-    if (!loop.Step()) break;
+    if (!(running = loop.Step())) break;
+  }
+  // A window keeps drawing after the last input, and a player or a screenshot sees the picture
+  // it settles on: the first frame alone is drawn over the black of the opened window, so a
+  // script that ends there would otherwise give a picture that is on show for one frame only.
+  constexpr int kMostSettlingFrames = 16;
+  for (int i = 0; running && i < kMostSettlingFrames; ++i) {
+    const int before = screen.Presents();
+    input.Queue({});
+    running = loop.Step();
+    if (screen.Presents() == before) break;
   }
   if (!screen.WritePpm(argv[3])) {
     std::fprintf(stderr, "skerrilan-frame: cannot write %s\n", argv[3]);

@@ -69,7 +69,7 @@ describe('playing', () => {
     assert.equal(colorAt(rgba, 300, 320), kDarkGrey, 'the segment is drawn along its way');
     await assertShowsDesktopFrame(game, [kToEnd1]);
     // The virtual pointer is drawn by the page at the free end, over the picture.
-    const pointer = await game.page.locator('#pointer').boundingBox();
+    const pointer = await game.pointerTip();
     const screen = await game.page.locator('#screen').boundingBox();
     assert.deepEqual([pointer.x - screen.x, pointer.y - screen.y], [480, 320]);
 
@@ -290,7 +290,7 @@ describe('touch', () => {
       assert.equal(await game.stored(), levelText(2));
       // The pointer is drawn where the game has it, at the new size.
       const played2 = await game.touchPlay([[100, 0]]);
-      const pointer = await game.page.locator('#pointer').boundingBox();
+      const pointer = await game.pointerTip();
       const x = 120 + played2[0][0];
       assert.ok(Math.abs(pointer.x - box.x - (x * box.width) / 640) < 1, 'the pointer follows');
       await assertShowsDesktopFrame(game, [...played, ...played2]);

@@ -272,11 +272,34 @@ export class GamePage {
     return this.page.evaluate((name) => localStorage.getItem(name), kProgressName);
   }
 
+  // Where the page drew the virtual pointer's tip, in the page's CSS pixels: the top left of the
+  // pixels drawn on the pointer's canvas, which lies over the picture. Null when none are.
+  async pointerTip() {
+    const tip = await this.page.evaluate(() => {
+      const view = pointerView;
+      const data = pen.getImageData(0, 0, view.width, view.height).data;
+      let x = Infinity, y = Infinity;
+      for (let i = 3; i < data.length; i += 4) {
+        if (data[i] === 0) continue;
+        const p = (i - 3) / 4;
+        x = Math.min(x, p % view.width);
+        y = Math.min(y, Math.floor(p / view.width));
+      }
+      return x === Infinity ? null : { x, y, side: view.width };
+    });
+    if (!tip) return null;
+    const box = await this.page.locator('#pointer').boundingBox();
+    return { x: box.x + (tip.x * box.width) / tip.side, y: box.y + (tip.y * box.height) / tip.side };
+  }
+
   // The canvas's pixels, RGBA.
   async pixels() {
     const base64 = await this.page.evaluate(() => {
-      const canvas = document.getElementById('screen');
-      const data = canvas.getContext('2d').getImageData(0, 0, 640, 640).data;
+      // The page draws on the canvas's OffscreenCanvas once it has put a frame; asking the
+      // canvas itself for a context before that would keep the page from handing it over.
+      const page = Module.skerrilanPage;
+      const data = page && page.context ? page.context.getImageData(0, 0, 640, 640).data
+                                        : new Uint8ClampedArray(640 * 640 * 4);
       let text = '';
       for (let i = 0; i < data.length; i += 0x8000) {
         text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));

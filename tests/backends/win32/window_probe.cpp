@@ -11,6 +11,7 @@
 //   presses | escapes | restarts | close   the game's counts
 //   warp X Y | discard  the game's MoveMouse and DiscardMouse
 //   present SEED        a full frame of a pattern
+//   pattern SEED FILE   writes that pattern to FILE, three bytes (R, G, B) a pixel
 //   quit
 
 #include <windows.h>
@@ -49,6 +50,14 @@ bool Matches(const Seen& s, const std::string& what, int x, int y) {
   return false;
 }
 
+std::vector<std::uint32_t> Pattern(unsigned seed) {
+  std::vector<std::uint32_t> pixels(std::size_t{640} * 640);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = (std::uint32_t(i) * 2654435761u ^ seed * 40503u) & 0xFFFFFF;
+  }
+  return pixels;
+}
+
 }  // namespace
 
 int main() {
@@ -60,6 +69,20 @@ int main() {
     std::string command;
     in >> command;
     if (command == "quit") break;
+    if (command == "pattern") {
+      unsigned seed = 0;
+      std::string path;
+      in >> seed >> path;
+      std::string rgb;
+      for (const std::uint32_t p : Pattern(seed)) {
+        rgb += {char(p >> 16 & 0xFF), char(p >> 8 & 0xFF), char(p & 0xFF)};
+      }
+      std::FILE* out = std::fopen(path.c_str(), "wb");
+      const bool written = out && std::fwrite(rgb.data(), 1, rgb.size(), out) == rgb.size();
+      const bool closed = out && std::fclose(out) == 0;
+      answer(written && closed ? "ok" : "error cannot write " + path);
+      continue;
+    }
     if (command == "open") {
       int scale = 1;
       in >> scale;
@@ -130,10 +153,7 @@ int main() {
     } else if (command == "present") {
       unsigned seed = 0;
       in >> seed;
-      std::vector<std::uint32_t> pixels(std::size_t{640} * 640);
-      for (std::size_t i = 0; i < pixels.size(); ++i) {
-        pixels[i] = (std::uint32_t(i) * 2654435761u ^ seed * 40503u) & 0xFFFFFF;
-      }
+      const std::vector<std::uint32_t> pixels = Pattern(seed);
       const platform::Rect all{0, 0, 640, 640};
       window->Present(pixels.data(), std::span<const platform::Rect>(&all, 1));
       answer("ok");
