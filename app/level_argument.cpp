@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "game/files.h"
-#include "game/level_code.h"
+#include "game/level/level_code.h"
 #include "game/storage.h"
 #include "platform/file_stream.h"
 

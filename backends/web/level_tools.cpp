@@ -9,17 +9,18 @@
 #include <string_view>
 #include <vector>
 
+#include "app/level_picture.h"
 #include "app/scene.h"
 #include "app/startup.h"
 #include "game/files.h"
-#include "game/level_code.h"
+#include "game/level/level.h"
+#include "game/level/level_code.h"
+#include "game/level/warnings.h"
 #include "game/model.h"
+#include "game/solver/solver.h"
 #include "platform/canvas.h"
 #include "platform/image.h"
 #include "platform/screen.h"
-#include "tools/level/level_data.h"
-#include "tools/level/warnings.h"
-#include "tools/solver/solver.h"
 
 namespace {
 
@@ -54,17 +55,17 @@ std::string Num(long long n) {
   return std::to_string(n);
 }
 
-std::string LevelJson(const levels::LevelData& level) {
+std::string LevelJson(const game::level::LevelData& level) {
   std::string out = "{\"header\":[";
   for (std::size_t i = 0; i < level.Header.size(); ++i)
     out += (i ? "," : "") + Num(level.Header[i]);
-  out += "],\"starts\":" + List(level.Starts, [](const levels::StartRec& s) {
+  out += "],\"starts\":" + List(level.Starts, [](const game::level::StartRec& s) {
            return "[" + Num(s.X) + "," + Num(s.Y) + "," + Num(s.FX) + "," + Num(s.FY) + "]";
          });
-  out += ",\"ends\":" + List(level.Ends, [](const levels::EndRec& e) {
+  out += ",\"ends\":" + List(level.Ends, [](const game::level::EndRec& e) {
            return "[" + Num(e.X) + "," + Num(e.Y) + "]";
          });
-  out += ",\"obstacles\":" + List(level.Obstacles, [](const levels::ObstacleRec& o) {
+  out += ",\"obstacles\":" + List(level.Obstacles, [](const game::level::ObstacleRec& o) {
            return "[" + Num(o.X) + "," + Num(o.Y) + "," + Num(o.W) + "," + Num(o.H) + "]";
          });
   std::vector<int> trailing(level.Trailing.begin(), level.Trailing.end());
@@ -81,25 +82,7 @@ const char* Give(std::string text) {
   return result_.c_str();
 }
 
-// RenderGame clears after presenting, so the picture is taken at the present, as RGBA for the
-// page's canvas.
-class RgbaScreen final : public platform::Screen {
- public:
-  void Present(const platform::Canvas& canvas, std::span<const platform::Rect>) override {
-    const std::uint32_t* p = canvas.Pixels();
-    constexpr int kCount = platform::Canvas::kWidth * platform::Canvas::kHeight;
-    rgba_.resize(std::size_t(kCount) * 4);
-    for (int i = 0; i < kCount; ++i) {
-      rgba_[4 * i] = std::uint8_t(p[i] >> 16);
-      rgba_[4 * i + 1] = std::uint8_t(p[i] >> 8);
-      rgba_[4 * i + 2] = std::uint8_t(p[i]);
-      rgba_[4 * i + 3] = 255;
-    }
-  }
-  std::vector<std::uint8_t> rgba_;
-};
-
-RgbaScreen screen_;
+std::vector<std::uint8_t> rgba_;
 std::shared_ptr<platform::Image> end_image_;
 
 }  // namespace
@@ -114,27 +97,27 @@ EMSCRIPTEN_KEEPALIVE const char* skerrilan_check_level(const std::uint8_t* data,
   if (!game::CheckLevel(bytes, "the level", &problem)) {
     return Give("{\"ok\":false,\"problem\":" + Quoted(problem) + "}");
   }
-  levels::Error error;
-  const auto level = levels::DecodeLevel(Bytes(data, size), "the level", &error);
+  game::level::Error error;
+  const auto level = game::level::DecodeLevel(Bytes(data, size), "the level", &error);
   if (!level) return Give("{\"ok\":false,\"problem\":" + Quoted(error.Message) + "}");
   return Give("{\"ok\":true,\"level\":" + LevelJson(*level) +
-              ",\"warnings\":" + List(levels::LevelWarnings(*level), Quoted) + "}");
+              ",\"warnings\":" + List(game::level::LevelWarnings(*level), Quoted) + "}");
 }
 
 // The level's text source, or "" when the bytes are no level.
 EMSCRIPTEN_KEEPALIVE const char* skerrilan_level_text(const std::uint8_t* data, int size) {
-  levels::Error error;
-  const auto level = levels::DecodeLevel(Bytes(data, size), "the level", &error);
-  return Give(level ? levels::FormatLevelText(*level) : std::string());
+  game::level::Error error;
+  const auto level = game::level::DecodeLevel(Bytes(data, size), "the level", &error);
+  return Give(level ? game::level::FormatLevelText(*level) : std::string());
 }
 
 // A text source compiled: {"ok":true,"bytes":[...]} or {"ok":false,"problem":"name:line: ..."}.
 EMSCRIPTEN_KEEPALIVE const char* skerrilan_compile_text(const char* text, const char* name) {
-  levels::Error error;
-  const auto level = levels::ParseLevelText(text, name, &error);
+  game::level::Error error;
+  const auto level = game::level::ParseLevelText(text, name, &error);
   if (!level) return Give("{\"ok\":false,\"problem\":" + Quoted(error.Message) + "}");
   std::vector<int> bytes;
-  for (const auto b : levels::EncodeLevel(*level)) bytes.push_back(b);
+  for (const auto b : game::level::EncodeLevel(*level)) bytes.push_back(b);
   return Give("{\"ok\":true,\"bytes\":" + List(bytes, [](int b) { return Num(b); }) + "}");
 }
 
@@ -155,51 +138,55 @@ EMSCRIPTEN_KEEPALIVE const char* skerrilan_decode_code(const char* text) {
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* skerrilan_draw_level(const std::uint8_t* data, int size,
                                                               const std::int32_t* commits,
                                                               int commit_count) {
-  levels::Error error;
-  const auto level = levels::DecodeLevel(Bytes(data, size), "the level", &error);
+  game::level::Error error;
+  const auto level = game::level::DecodeLevel(Bytes(data, size), "the level", &error);
   if (!level) return nullptr;
   if (!end_image_) {
     std::string problem;
     end_image_ = platform::LoadImage(app::kEndImagePath, true, &problem);
     if (!end_image_) end_image_ = app::MakeDiscMarker();
   }
+  std::vector<game::solver::Frame> frames;
   if (commit_count > 0) {
-    std::vector<solver::Point> points;
+    std::vector<game::solver::Point> points;
     for (int i = 0; i < commit_count; ++i) points.push_back({commits[2 * i], commits[2 * i + 1]});
-    if (!solver::Replay(*level, solver::SolutionFrames(points), true).Problem.empty()) {
-      return nullptr;
-    }
-  } else if (!solver::InstallLevel(*level)) {
-    return nullptr;
+    frames = game::solver::SolutionFrames(points);
   }
-  game::EndImage = end_image_;
-  platform::Canvas canvas;
-  app::SetUpCanvas(canvas);
-  canvas.Cls();
-  app::RenderGame(canvas, screen_);
-  game::EndImage.reset();
-  return screen_.rgba_.data();
+  std::string problem;
+  const auto pixels =
+      app::LevelPicture(*level, commit_count > 0 ? &frames : nullptr, end_image_, &problem);
+  if (!pixels) return nullptr;
+  rgba_.resize(pixels->size() * 4);
+  for (std::size_t i = 0; i < pixels->size(); ++i) {
+    const std::uint32_t p = (*pixels)[i];
+    rgba_[4 * i] = std::uint8_t(p >> 16);
+    rgba_[4 * i + 1] = std::uint8_t(p >> 8);
+    rgba_[4 * i + 2] = std::uint8_t(p);
+    rgba_[4 * i + 3] = 255;
+  }
+  return rgba_.data();
 }
 
 // The solver with the bounds the shipped levels are made with: {"found":true,"par":N,
 // "commits":[[x,y],...],"script":"...","states":N} or {"found":false,"why":"...","bounds":"..."}.
 EMSCRIPTEN_KEEPALIVE const char* skerrilan_solve_level(const std::uint8_t* data, int size,
                                                        int fair) {
-  levels::Error error;
-  const auto level = levels::DecodeLevel(Bytes(data, size), "the level", &error);
+  game::level::Error error;
+  const auto level = game::level::DecodeLevel(Bytes(data, size), "the level", &error);
   if (!level) return Give("{\"found\":false,\"why\":" + Quoted(error.Message) + "}");
-  solver::SolveOptions options = solver::kShippedBounds;
+  game::solver::SolveOptions options = game::solver::kShippedBounds;
   options.Fair = fair != 0;
-  const solver::Solution sol = solver::Solve(*level, options);
+  const game::solver::Solution sol = game::solver::Solve(*level, options);
   if (!sol.Found) {
     return Give("{\"found\":false,\"why\":" + Quoted(sol.Why) +
-                ",\"bounds\":" + Quoted(solver::DescribeBounds(options)) + "}");
+                ",\"bounds\":" + Quoted(game::solver::DescribeBounds(options)) + "}");
   }
-  return Give("{\"found\":true,\"par\":" + Num(long(sol.Commits.size())) + ",\"commits\":" +
-              List(sol.Commits,
-                   [](const solver::Point& p) { return "[" + Num(p.X) + "," + Num(p.Y) + "]"; }) +
-              ",\"states\":" + Num(sol.States) +
-              ",\"script\":" + Quoted(solver::SolutionScript(sol)) + "}");
+  return Give(
+      "{\"found\":true,\"par\":" + Num(long(sol.Commits.size())) + ",\"commits\":" +
+      List(sol.Commits,
+           [](const game::solver::Point& p) { return "[" + Num(p.X) + "," + Num(p.Y) + "]"; }) +
+      ",\"states\":" + Num(sol.States) +
+      ",\"script\":" + Quoted(game::solver::SolutionScript(sol)) + "}");
 }
 
 }  // extern "C"

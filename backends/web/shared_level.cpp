@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "game/level_code.h"
+#include "game/level/level_code.h"
 #include "game/storage.h"
 
 namespace web {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/level_argument.h"
-#include "game/level_code.h"
+#include "game/level/level_code.h"
 #include "game/storage.h"
 
 namespace {

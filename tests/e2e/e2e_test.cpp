@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "game/level_code.h"
+#include "game/level/level_code.h"
 #include "harness.h"
 
 namespace e2e {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "game/files.h"
-#include "game/level_code.h"
+#include "game/level/level_code.h"
 #include "game/model.h"
 #include "game/rules.h"
 #include "game/storage.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "game/files.h"
-#include "game/level_code.h"
+#include "game/level/level_code.h"
 #include "game/model.h"
 #include "game_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/level/level_data.h"
+#include "game/level/level.h"
 
 namespace {
 
@@ -36,13 +36,13 @@ class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(RoundTrip, DumpThenCompileGivesTheSameBytes) {
   const auto& bytes = GetParam().bytes;
-  levels::Error e;
-  const auto level = levels::DecodeLevel(bytes, "in.lvl", &e);
+  game::level::Error e;
+  const auto level = game::level::DecodeLevel(bytes, "in.lvl", &e);
   ASSERT_TRUE(level) << e.Message;
-  const std::string text = levels::FormatLevelText(*level);
-  const auto again = levels::ParseLevelText(text, "in.txt", &e);
+  const std::string text = game::level::FormatLevelText(*level);
+  const auto again = game::level::ParseLevelText(text, "in.txt", &e);
   ASSERT_TRUE(again) << e.Message << "\n" << text;
-  EXPECT_EQ(levels::EncodeLevel(*again), bytes) << text;
+  EXPECT_EQ(game::level::EncodeLevel(*again), bytes) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,19 +63,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LevelText, CompilesTheLevelOfTheFileFormatExample) {
-  levels::Error e;
-  const auto level = levels::ParseLevelText(
+  game::level::Error e;
+  const auto level = game::level::ParseLevelText(
       "# one line\n\nstart 100 100 1 1   # the pointer starts here\r\nend 200 200\n", "x.txt", &e);
   ASSERT_TRUE(level) << e.Message;
-  EXPECT_EQ(levels::EncodeLevel(*level), Bytes({1, 1, 0, 0, 0, 0, 100, 100, 1, 1, 200, 200}));
+  EXPECT_EQ(game::level::EncodeLevel(*level), Bytes({1, 1, 0, 0, 0, 0, 100, 100, 1, 1, 200, 200}));
 }
 
 TEST(LevelText, RecordsOfEachKindKeepTheirOrderWhenKindsInterleave) {
-  levels::Error e;
-  const auto level = levels::ParseLevelText(
+  game::level::Error e;
+  const auto level = game::level::ParseLevelText(
       "end 1 2\nstart 3 4 5 6\nobstacle 7 8 9 10\nend 11 12\nstart 13 14 15 16\n", "x.txt", &e);
   ASSERT_TRUE(level) << e.Message;
-  EXPECT_EQ(levels::EncodeLevel(*level),
+  EXPECT_EQ(game::level::EncodeLevel(*level),
             Bytes({2, 2, 1, 0, 0, 0, 3, 4, 5, 6, 13, 14, 15, 16, 1, 2, 11, 12, 7, 8, 9, 10}));
 }
 
@@ -92,8 +92,8 @@ void PrintTo(const BadText& c, std::ostream* os) {
 class BadTextIsRefused : public ::testing::TestWithParam<BadText> {};
 
 TEST_P(BadTextIsRefused, WithFileAndLine) {
-  levels::Error e;
-  EXPECT_FALSE(levels::ParseLevelText(GetParam().text, "lvl.txt", &e));
+  game::level::Error e;
+  EXPECT_FALSE(game::level::ParseLevelText(GetParam().text, "lvl.txt", &e));
   EXPECT_EQ(e.Message.rfind(GetParam().where, 0), 0u) << e.Message;
   EXPECT_NE(e.Message.find(GetParam().says), std::string::npos) << e.Message;
 }
@@ -132,8 +132,8 @@ void PrintTo(const Truncated& c, std::ostream* os) {
 class TruncatedFile : public ::testing::TestWithParam<Truncated> {};
 
 TEST_P(TruncatedFile, IsReportedNotRead) {
-  levels::Error e;
-  EXPECT_FALSE(levels::DecodeLevel(GetParam().bytes, "short.lvl", &e));
+  game::level::Error e;
+  EXPECT_FALSE(game::level::DecodeLevel(GetParam().bytes, "short.lvl", &e));
   EXPECT_EQ(e.Message.rfind("short.lvl: truncated", 0), 0u) << e.Message;
   EXPECT_NE(e.Message.find(GetParam().says), std::string::npos) << e.Message;
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "game/level_code.h"
+#include "game/level/level_code.h"
 #include "game/model.h"
 #include "platform/image.h"
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/level/warnings.h"
+#include "game/level/warnings.h"
 
 namespace {
 
 struct WarningCase {
   const char* name;
-  levels::LevelData level;
+  game::level::LevelData level;
   std::vector<std::string> warnings;
 };
 void PrintTo(const WarningCase& c, std::ostream* os) {
@@ -24,11 +24,12 @@ void PrintTo(const WarningCase& c, std::ostream* os) {
 class Warnings : public ::testing::TestWithParam<WarningCase> {};
 
 TEST_P(Warnings, NameEachFindingInRecordOrder) {
-  EXPECT_EQ(levels::LevelWarnings(GetParam().level), GetParam().warnings);
+  EXPECT_EQ(game::level::LevelWarnings(GetParam().level), GetParam().warnings);
 }
 
-levels::LevelData Level(std::vector<levels::StartRec> starts, std::vector<levels::EndRec> ends) {
-  levels::LevelData level;
+game::level::LevelData Level(std::vector<game::level::StartRec> starts,
+                             std::vector<game::level::EndRec> ends) {
+  game::level::LevelData level;
   level.Starts = std::move(starts);
   level.Ends = std::move(ends);
   return level;

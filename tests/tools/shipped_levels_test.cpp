@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "game/files.h"
+#include "game/level/level.h"
 #include "game/model.h"
 #include "game/rules.h"
+#include "game/solver/script.h"
+#include "game/solver/solver.h"
 #include "platform/scripted_input.h"
-#include "tools/level/level_data.h"
-#include "tools/solver/script.h"
-#include "tools/solver/solver.h"
 
 namespace {
 
@@ -40,22 +40,22 @@ std::vector<int> ShippedNumbers() {
   return numbers;
 }
 
-levels::LevelData Decoded(int n) {
-  levels::Error e;
+game::level::LevelData Decoded(int n) {
+  game::level::Error e;
   const auto path = (kLevelDir / (std::to_string(n) + ".lvl")).string();
-  auto bytes = levels::ReadFileBytes(path, &e);
+  auto bytes = game::level::ReadFileBytes(path, &e);
   EXPECT_TRUE(bytes) << e.Message;
-  auto level = bytes ? levels::DecodeLevel(*bytes, path, &e) : std::nullopt;
+  auto level = bytes ? game::level::DecodeLevel(*bytes, path, &e) : std::nullopt;
   EXPECT_TRUE(level) << e.Message;
-  return level.value_or(levels::LevelData{});
+  return level.value_or(game::level::LevelData{});
 }
 
-std::vector<solver::Frame> Solution(int n) {
+std::vector<game::solver::Frame> Solution(int n) {
   const auto path = kLevelDir / (std::to_string(n) + ".solution");
   std::string error;
-  auto frames = solver::ParseScript(ReadText(path), path.string(), &error);
+  auto frames = game::solver::ParseScript(ReadText(path), path.string(), &error);
   EXPECT_TRUE(frames) << error;
-  return frames.value_or(std::vector<solver::Frame>{});
+  return frames.value_or(std::vector<game::solver::Frame>{});
 }
 
 TEST(ShippedLevels, AreNumberedFromOneWithoutGaps) {
@@ -68,11 +68,11 @@ TEST(ShippedLevels, EachFileIsWhatItsSourceCompilesTo) {
   for (int n : ShippedNumbers()) {
     SCOPED_TRACE("level " + std::to_string(n));
     const auto src = kLevelDir / (std::to_string(n) + ".txt");
-    levels::Error e;
-    const auto level = levels::ParseLevelText(ReadText(src), src.string(), &e);
+    game::level::Error e;
+    const auto level = game::level::ParseLevelText(ReadText(src), src.string(), &e);
     ASSERT_TRUE(level) << e.Message;
     const std::string shipped = ReadText(kLevelDir / (std::to_string(n) + ".lvl"));
-    const auto compiled = levels::EncodeLevel(*level);
+    const auto compiled = game::level::EncodeLevel(*level);
     const std::string lvl = "res/lvl/" + std::to_string(n) + ".lvl";
     const std::string txt = "res/lvl/" + std::to_string(n) + ".txt";
     EXPECT_TRUE(std::string(compiled.begin(), compiled.end()) == shipped)
@@ -85,7 +85,7 @@ TEST(ShippedLevels, EachFileIsWhatItsSourceCompilesTo) {
 TEST(ShippedLevels, NoneAfterTheFirstFallsToOneCommit) {
   for (int n : ShippedNumbers()) {
     if (n == 1) continue;
-    const auto singles = solver::OneCommitSolutions(Decoded(n));
+    const auto singles = game::solver::OneCommitSolutions(Decoded(n));
     EXPECT_TRUE(singles.empty()) << "level " << n << " is completed by one commit at ("
                                  << singles[0].X << ", " << singles[0].Y << ")";
   }
@@ -145,7 +145,7 @@ TEST_F(PlayThrough, EverySolutionCompletesItsLevelAndTheLastEndsTheGame) {
     for (std::size_t i = 0; i < frames.size(); ++i) {
       const auto& f = frames[i];
       ASSERT_EQ(game::Level, n) << "the level ended before line " << f.Line;
-      if (f.What == solver::Frame::Kind::kMove) {
+      if (f.What == game::solver::Frame::Kind::kMove) {
         ASSERT_TRUE(f.X >= 0 && f.X < 640 && f.Y >= 0 && f.Y < 640)
             << "line " << f.Line << " leaves the window";
         Frame(f.X - input_.PointerX(), f.Y - input_.PointerY(), 0);

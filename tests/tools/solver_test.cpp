@@ -11,20 +11,20 @@
 #include <utility>
 #include <vector>
 
+#include "game/level/level.h"
 #include "game/model.h"
+#include "game/solver/script.h"
+#include "game/solver/solver.h"
 #include "game/storage.h"
 #include "platform/scripted_input.h"
-#include "tools/level/level_data.h"
-#include "tools/solver/script.h"
-#include "tools/solver/solver.h"
 
 namespace {
 
-levels::LevelData Level(const std::string& text) {
-  levels::Error e;
-  auto level = levels::ParseLevelText(text, "test.txt", &e);
+game::level::LevelData Level(const std::string& text) {
+  game::level::Error e;
+  auto level = game::level::ParseLevelText(text, "test.txt", &e);
   EXPECT_TRUE(level) << e.Message;
-  return level.value_or(levels::LevelData{});
+  return level.value_or(game::level::LevelData{});
 }
 
 class SolverTest : public ::testing::Test {
@@ -48,13 +48,13 @@ class SolverFindsPar : public ::testing::TestWithParam<KnownPar> {
 
 TEST_P(SolverFindsPar, AndItsSolutionPlaysThroughTheRules) {
   const auto level = Level(GetParam().level);
-  const auto sol = solver::Solve(level, {});
+  const auto sol = game::solver::Solve(level, {});
   ASSERT_TRUE(sol.Found) << sol.Why;
   EXPECT_EQ(static_cast<int>(sol.Commits.size()), GetParam().par);
   for (const auto& p : sol.Commits) {
     EXPECT_TRUE(p.X >= 0 && p.X < 640 && p.Y >= 0 && p.Y < 640) << p.X << "," << p.Y;
   }
-  const auto played = solver::Replay(level, solver::SolutionFrames(sol.Commits), false);
+  const auto played = game::solver::Replay(level, game::solver::SolutionFrames(sol.Commits), false);
   EXPECT_TRUE(played.Completed) << played.Problem;
   EXPECT_EQ(played.Commits, GetParam().par);
   EXPECT_EQ(played.Problem, "");
@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SolverTest, SaysWhenEveryReachablePositionFails) {
   // The sideways-only line can never leave its row, where no end lies.
-  const auto sol = solver::Solve(Level("start 100 100 1 1\nstart 100 300 1 0\nend 500 500\n"), {});
+  const auto sol =
+      game::solver::Solve(Level("start 100 100 1 1\nstart 100 300 1 0\nend 500 500\n"), {});
   EXPECT_FALSE(sol.Found);
   EXPECT_NE(sol.Why.find("every reachable position"), std::string::npos) << sol.Why;
 }
@@ -94,32 +95,32 @@ TEST_F(SolverTest, FairSearchCannotLeaveAClosedBox) {
   const auto level = Level(
       "start 320 320 1 1\nend 100 100\nobstacle 250 250 140 20\nobstacle 250 370 140 20\n"
       "obstacle 250 250 20 140\nobstacle 370 250 20 140\n");
-  solver::SolveOptions fair;
+  game::solver::SolveOptions fair;
   fair.Fair = true;
-  const auto sol = solver::Solve(level, fair);
+  const auto sol = game::solver::Solve(level, fair);
   EXPECT_FALSE(sol.Found);
   EXPECT_NE(sol.Why.find("no solution"), std::string::npos) << sol.Why;
-  EXPECT_TRUE(solver::Solve(level, {}).Found);
+  EXPECT_TRUE(game::solver::Solve(level, {}).Found);
 }
 
 TEST_F(SolverTest, LevelWithoutEndsHasNoSolution) {
-  const auto sol = solver::Solve(Level("start 320 320 1 1\n"), {});
+  const auto sol = game::solver::Solve(Level("start 320 320 1 1\n"), {});
   EXPECT_FALSE(sol.Found);
 }
 
 TEST_F(SolverTest, StopsAtTheCommitBound) {
-  solver::SolveOptions options;
+  game::solver::SolveOptions options;
   options.MaxCommits = 1;
-  const auto sol =
-      solver::Solve(Level("start 120 320 1 1\nend 520 320\nobstacle 300 120 40 400\n"), options);
+  const auto sol = game::solver::Solve(
+      Level("start 120 320 1 1\nend 520 320\nobstacle 300 120 40 400\n"), options);
   EXPECT_FALSE(sol.Found);
   EXPECT_NE(sol.Why.find("within 1 commits"), std::string::npos) << sol.Why;
 }
 
 TEST_F(SolverTest, StopsAtTheStateBound) {
-  solver::SolveOptions options;
+  game::solver::SolveOptions options;
   options.MaxStates = 10;
-  const auto sol = solver::Solve(
+  const auto sol = game::solver::Solve(
       Level("start 80 560 1 1\nend 560 80\nobstacle 200 160 40 1000\nobstacle 400 -1000 40 1480\n"),
       options);
   EXPECT_FALSE(sol.Found);
@@ -130,36 +131,37 @@ TEST_F(SolverTest, StopsAtTheStateBound) {
 // wall. The search allows it, as the game does; fair search leaves it out.
 TEST_F(SolverTest, VerticalMoveThroughAWallCountsUnlessFair) {
   const auto level = Level("start 320 100 1 1\nend 320 540\nobstacle -1000 300 3000 40\n");
-  const auto exact = solver::Solve(level, {});
+  const auto exact = game::solver::Solve(level, {});
   ASSERT_TRUE(exact.Found) << exact.Why;
   EXPECT_EQ(exact.Commits.size(), 1u);
-  const auto played = solver::Replay(level, solver::SolutionFrames(exact.Commits), false);
+  const auto played =
+      game::solver::Replay(level, game::solver::SolutionFrames(exact.Commits), false);
   EXPECT_TRUE(played.Completed) << played.Problem;
-  solver::SolveOptions fair;
+  game::solver::SolveOptions fair;
   fair.Fair = true;
-  EXPECT_FALSE(solver::Solve(level, fair).Found);
-  EXPECT_FALSE(solver::OneCommitSolutions(level).empty());
+  EXPECT_FALSE(game::solver::Solve(level, fair).Found);
+  EXPECT_FALSE(game::solver::OneCommitSolutions(level).empty());
 }
 
 TEST_F(SolverTest, OneCommitScanFindsOnlyUnblockedPositions) {
   const auto open = Level("start 100 100 1 1\nend 500 400\n");
-  const auto found = solver::OneCommitSolutions(open);
+  const auto found = game::solver::OneCommitSolutions(open);
   ASSERT_FALSE(found.empty());
   for (const auto& p : found) {
     const double dx = p.X - 500, dy = p.Y - 400;
     EXPECT_LE(dx * dx + dy * dy, 100.0) << p.X << "," << p.Y;
   }
-  EXPECT_TRUE(
-      solver::OneCommitSolutions(Level("start 120 320 1 1\nend 520 320\nobstacle 300 120 40 400\n"))
-          .empty());
+  EXPECT_TRUE(game::solver::OneCommitSolutions(
+                  Level("start 120 320 1 1\nend 520 320\nobstacle 300 120 40 400\n"))
+                  .empty());
 }
 
 TEST_F(SolverTest, ReplayNamesTheClickThatWasBlocked) {
   const auto level = Level("start 120 320 1 1\nend 520 320\nobstacle 300 120 40 400\n");
   std::string error;
-  const auto frames = solver::ParseScript("move 520 320\nclick\nclick\n", "s.txt", &error);
+  const auto frames = game::solver::ParseScript("move 520 320\nclick\nclick\n", "s.txt", &error);
   ASSERT_TRUE(frames) << error;
-  const auto played = solver::Replay(level, *frames, false);
+  const auto played = game::solver::Replay(level, *frames, false);
   EXPECT_FALSE(played.Completed);
   EXPECT_EQ(played.Commits, 0);
   EXPECT_EQ(played.Problem, "line 2: click ignored, a segment is blocked");
@@ -173,8 +175,8 @@ TEST_F(SolverTest, ReplayLeavesTheWorkingDirectoryAlone) {
   std::string tmpl = (fs::temp_directory_path() / "skerrilan-cwd-XXXXXX").string();
   ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
   fs::current_path(tmpl);
-  const auto played = solver::Replay(Level("start 100 100 1 1\nend 500 400\n"),
-                                     solver::SolutionFrames({{500, 400}}), false);
+  const auto played = game::solver::Replay(Level("start 100 100 1 1\nend 500 400\n"),
+                                           game::solver::SolutionFrames({{500, 400}}), false);
   const auto after = fs::current_path();
   const bool empty = fs::is_empty(tmpl);
   fs::current_path(old_dir);
@@ -194,8 +196,8 @@ TEST_F(SolverTest, ReplayLeavesTheCallersStorageAndInputAlone) {
   platform::ScriptedInput input;
   game::StorageSource = &callers;
   game::InputSource = &input;
-  const auto played = solver::Replay(Level("start 100 100 1 1\nend 500 400\n"),
-                                     solver::SolutionFrames({{500, 400}}), false);
+  const auto played = game::solver::Replay(Level("start 100 100 1 1\nend 500 400\n"),
+                                           game::solver::SolutionFrames({{500, 400}}), false);
   EXPECT_TRUE(played.Completed) << played.Problem;
   EXPECT_EQ(game::BrokenLevel, 0) << "the caller's level 2 was read";
   EXPECT_EQ(callers.Progress(), 5);
@@ -206,11 +208,12 @@ TEST_F(SolverTest, ReplayLeavesTheCallersStorageAndInputAlone) {
 
 TEST(Script, ParsesMovesAndClicksAndNamesBadLines) {
   std::string error;
-  const auto frames = solver::ParseScript("# par 1\nmove 10 -20\n\nclick  # go\n", "s.txt", &error);
+  const auto frames =
+      game::solver::ParseScript("# par 1\nmove 10 -20\n\nclick  # go\n", "s.txt", &error);
   ASSERT_TRUE(frames) << error;
   ASSERT_EQ(frames->size(), 2u);
-  EXPECT_EQ((*frames)[0], (solver::Frame{solver::Frame::Kind::kMove, 10, -20, 0}));
-  EXPECT_EQ((*frames)[1].What, solver::Frame::Kind::kClick);
+  EXPECT_EQ((*frames)[0], (game::solver::Frame{game::solver::Frame::Kind::kMove, 10, -20, 0}));
+  EXPECT_EQ((*frames)[1].What, game::solver::Frame::Kind::kClick);
   EXPECT_EQ((*frames)[1].Line, 4);
 
   for (const auto& [text, message] : std::vector<std::pair<std::string, std::string>>{
@@ -218,7 +221,7 @@ TEST(Script, ParsesMovesAndClicksAndNamesBadLines) {
            {"move 1\n", "s.txt:1: move takes 2 numbers"},
            {"move 1 y\n", "s.txt:1: move needs whole-number"},
            {"click 3\n", "s.txt:1: click takes no arguments"}}) {
-    EXPECT_FALSE(solver::ParseScript(text, "s.txt", &error)) << text;
+    EXPECT_FALSE(game::solver::ParseScript(text, "s.txt", &error)) << text;
     EXPECT_EQ(error.rfind(message, 0), 0u) << error;
   }
 }

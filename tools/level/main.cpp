@@ -5,16 +5,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "game/level_code.h"
-#include "tools/level/level_data.h"
-#include "tools/level/render.h"
-#include "tools/solver/script.h"
-#include "tools/solver/solver.h"
+#include "app/level_picture.h"
+#include "game/level/level.h"
+#include "game/level/level_code.h"
+#include "game/solver/script.h"
+#include "game/solver/solver.h"
+#include "platform/canvas.h"
+#include "platform/image.h"
+#include "tools/common/png_write.h"
 
 #ifndef SKERRILAN_DEFAULT_END_IMAGE
 #define SKERRILAN_DEFAULT_END_IMAGE "res/gfx/end.png"
@@ -124,19 +128,19 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-std::optional<levels::LevelData> LoadAny(const std::string& path, std::string* error) {
-  levels::Error e;
-  auto bytes = levels::ReadFileBytes(path, &e);
+std::optional<game::level::LevelData> LoadAny(const std::string& path, std::string* error) {
+  game::level::Error e;
+  auto bytes = game::level::ReadFileBytes(path, &e);
   if (!bytes) {
     *error = e.Message;
     return std::nullopt;
   }
   auto level =
       EndsWith(path, ".txt")
-          ? levels::ParseLevelText(
+          ? game::level::ParseLevelText(
                 std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), path,
                 &e)
-          : levels::DecodeLevel(*bytes, path, &e);
+          : game::level::DecodeLevel(*bytes, path, &e);
   if (!level) *error = e.Message;
   return level;
 }
@@ -147,8 +151,9 @@ bool WriteText(const std::optional<std::string>& path, const std::string& text,
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) == 0;
   }
-  levels::Error e;
-  if (!levels::WriteFileBytes(*path, std::vector<std::uint8_t>(text.begin(), text.end()), &e)) {
+  game::level::Error e;
+  if (!game::level::WriteFileBytes(*path, std::vector<std::uint8_t>(text.begin(), text.end()),
+                                   &e)) {
     *error = e.Message;
     return false;
   }
@@ -158,27 +163,28 @@ bool WriteText(const std::optional<std::string>& path, const std::string& text,
 int Compile(const Args& args) {
   if (args.Positional.size() != 1) return Usage("compile takes one input file");
   if (!args.Out) return Usage("compile needs -o OUT.lvl");
-  levels::Error e;
+  game::level::Error e;
   const auto& in = args.Positional[0];
-  auto bytes = levels::ReadFileBytes(in, &e);
+  auto bytes = game::level::ReadFileBytes(in, &e);
   if (!bytes) return Fail(e.Message);
-  auto level = levels::ParseLevelText(
+  auto level = game::level::ParseLevelText(
       std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), in, &e);
   if (!level) return Fail(e.Message);
-  if (!levels::WriteFileBytes(*args.Out, levels::EncodeLevel(*level), &e)) return Fail(e.Message);
+  if (!game::level::WriteFileBytes(*args.Out, game::level::EncodeLevel(*level), &e))
+    return Fail(e.Message);
   return kOk;
 }
 
 int Dump(const Args& args) {
   if (args.Positional.size() != 1) return Usage("dump takes one input file");
-  levels::Error e;
+  game::level::Error e;
   const auto& in = args.Positional[0];
-  auto bytes = levels::ReadFileBytes(in, &e);
+  auto bytes = game::level::ReadFileBytes(in, &e);
   if (!bytes) return Fail(e.Message);
-  auto level = levels::DecodeLevel(*bytes, in, &e);
+  auto level = game::level::DecodeLevel(*bytes, in, &e);
   if (!level) return Fail(e.Message);
   std::string error;
-  if (!WriteText(args.Out, levels::FormatLevelText(*level), &error)) return Fail(error);
+  if (!WriteText(args.Out, game::level::FormatLevelText(*level), &error)) return Fail(error);
   return kOk;
 }
 
@@ -188,18 +194,25 @@ int Render(const Args& args) {
   std::string error;
   auto level = LoadAny(args.Positional[0], &error);
   if (!level) return Fail(error);
-  std::optional<std::vector<solver::Frame>> frames;
+  std::optional<std::vector<game::solver::Frame>> frames;
   if (args.Solution) {
-    levels::Error e;
-    auto bytes = levels::ReadFileBytes(*args.Solution, &e);
+    game::level::Error e;
+    auto bytes = game::level::ReadFileBytes(*args.Solution, &e);
     if (!bytes) return Fail(e.Message);
-    frames = solver::ParseScript(std::string(bytes->begin(), bytes->end()), *args.Solution, &error);
+    frames = game::solver::ParseScript(std::string(bytes->begin(), bytes->end()), *args.Solution,
+                                       &error);
     if (!frames) return Fail(error);
   }
   const std::string image = args.EndImage.value_or(SKERRILAN_DEFAULT_END_IMAGE);
-  if (!levels::RenderLevelPng(*level, frames ? &*frames : nullptr, image, *args.Out, &error)) {
-    return Fail(args.Solution && error.rfind("the solution", 0) == 0 ? *args.Solution + ": " + error
-                                                                     : error);
+  std::string image_error;
+  std::shared_ptr<const platform::Image> end_image = platform::LoadImage(image, true, &image_error);
+  if (!end_image)
+    return Fail(image_error.empty() ? image + ": cannot load the end marker" : image_error);
+  const auto pixels = app::LevelPicture(*level, frames ? &*frames : nullptr, end_image, &error);
+  if (!pixels) return Fail(args.Solution ? *args.Solution + ": " + error : error);
+  if (!tools::WritePngRgb(*args.Out, platform::Canvas::kWidth, platform::Canvas::kHeight,
+                          pixels->data(), &error)) {
+    return Fail(error);
   }
   return kOk;
 }
@@ -210,14 +223,14 @@ int Solve(const Args& args) {
   const auto& in = args.Positional[0];
   auto level = LoadAny(in, &error);
   if (!level) return Fail(error);
-  solver::SolveOptions options;
+  game::solver::SolveOptions options;
   if (args.Grid) options.Grid = *args.Grid;
   if (args.MaxCommits) options.MaxCommits = *args.MaxCommits;
   if (args.MaxStates) options.MaxStates = *args.MaxStates;
   options.Fair = args.Fair;
-  const auto sol = solver::Solve(*level, options);
+  const auto sol = game::solver::Solve(*level, options);
   if (!sol.Found) return Fail(in + ": " + sol.Why);
-  const auto singles = solver::OneCommitSolutions(*level);
+  const auto singles = game::solver::OneCommitSolutions(*level);
   const int par = static_cast<int>(sol.Commits.size());
   std::printf("%s: par %d (%d candidate positions, %lld states searched)\n", in.c_str(), par,
               sol.Candidates, static_cast<long long>(sol.States));
@@ -225,7 +238,8 @@ int Solve(const Args& args) {
     std::printf("%s: a single commit at (%d, %d) completes it (%zu such positions)\n", in.c_str(),
                 singles[0].X, singles[0].Y, singles.size());
   }
-  if (args.Out && !WriteText(args.Out, solver::SolutionScript(sol), &error)) return Fail(error);
+  if (args.Out && !WriteText(args.Out, game::solver::SolutionScript(sol), &error))
+    return Fail(error);
   return kOk;
 }
 
@@ -234,7 +248,7 @@ int Code(const Args& args) {
   std::string error;
   auto level = LoadAny(args.Positional[0], &error);
   if (!level) return Fail(error);
-  const std::vector<std::uint8_t> bytes = levels::EncodeLevel(*level);
+  const std::vector<std::uint8_t> bytes = game::level::EncodeLevel(*level);
   const std::string code = game::EncodeLevelCode(
       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   std::printf("%s\n", code.c_str());

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace levels {
+namespace game::level {
 
 struct StartRec {
   std::int32_t X = 0, Y = 0, FX = 0, FY = 0;
@@ -61,4 +61,4 @@ std::optional<LevelData> DecodeLevel(const std::vector<std::uint8_t>& bytes,
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, Error* error);
 bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, Error* error);
 
-}  // namespace levels
+}  // namespace game::level

@@ -1,4 +1,4 @@
-#include "tools/solver/solver.h"
+#include "game/solver/solver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include "game/rules.h"
 #include "game/storage.h"
 
-namespace solver {
+namespace game::solver {
 
 namespace {
 
@@ -72,7 +72,7 @@ struct Board {
   std::vector<game::TVector> Ends;
 };
 
-Board MakeBoard(const levels::LevelData& level) {
+Board MakeBoard(const game::level::LevelData& level) {
   Board b;
   if (!level.Starts.empty()) b.P0 = {level.Starts[0].X, level.Starts[0].Y};
   for (const auto& s : level.Starts)
@@ -337,8 +337,8 @@ SearchResult Search(const Moves& moves, int nlines, int n, int first_target,
 
 }  // namespace
 
-bool InstallLevel(const levels::LevelData& level) {
-  const std::vector<std::uint8_t> bytes = levels::EncodeLevel(level);
+bool InstallLevel(const game::level::LevelData& level) {
+  const std::vector<std::uint8_t> bytes = game::level::EncodeLevel(level);
   const auto records =
       game::CheckLevel(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                        "(solver input)");
@@ -350,7 +350,7 @@ bool InstallLevel(const levels::LevelData& level) {
   return true;
 }
 
-ReplayResult Replay(const levels::LevelData& level, const std::vector<Frame>& frames,
+ReplayResult Replay(const game::level::LevelData& level, const std::vector<Frame>& frames,
                     bool stop_before_advance) {
   ReplayResult result;
   game::MemoryStorage storage;
@@ -404,7 +404,7 @@ std::vector<Frame> SolutionFrames(const std::vector<Point>& commits) {
   return frames;
 }
 
-Solution Solve(const levels::LevelData& level, const SolveOptions& options) {
+Solution Solve(const game::level::LevelData& level, const SolveOptions& options) {
   Solution sol;
   const int nlines = static_cast<int>(level.Starts.size());
   if (nlines == 0) {
@@ -469,7 +469,7 @@ std::string SolutionScript(const Solution& solution) {
                           "\nmade by skerrilan-level solve; replay frame by frame");
 }
 
-std::vector<Point> OneCommitSolutions(const levels::LevelData& level) {
+std::vector<Point> OneCommitSolutions(const game::level::LevelData& level) {
   std::vector<Point> out;
   const int nlines = static_cast<int>(level.Starts.size());
   if (nlines == 0) return out;
@@ -506,4 +506,4 @@ std::vector<Point> OneCommitSolutions(const levels::LevelData& level) {
   return out;
 }
 
-}  // namespace solver
+}  // namespace game::solver

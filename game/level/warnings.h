@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/level/level_data.h"
+#include "game/level/level.h"
 
-namespace levels {
+namespace game::level {
 
 // One sentence per finding, in record order; none for a sound level.
 std::vector<std::string> LevelWarnings(const LevelData& level);
 
-}  // namespace levels
+}  // namespace game::level

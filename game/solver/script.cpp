@@ -1,9 +1,9 @@
-#include "tools/solver/script.h"
+#include "game/solver/script.h"
 
 #include <charconv>
 #include <sstream>
 
-namespace solver {
+namespace game::solver {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::string FormatScript(const std::vector<Frame>& frames, const std::string& he
   return out.str();
 }
 
-}  // namespace solver
+}  // namespace game::solver

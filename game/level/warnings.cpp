@@ -1,10 +1,10 @@
-#include "tools/level/warnings.h"
+#include "game/level/warnings.h"
 
 #include <cmath>
 
 #include "game/model.h"
 
-namespace levels {
+namespace game::level {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::vector<std::string> LevelWarnings(const LevelData& level) {
   return out;
 }
 
-}  // namespace levels
+}  // namespace game::level

@@ -1,4 +1,4 @@
-#include "tools/level/level_data.h"
+#include "game/level/level.h"
 
 #include <sys/stat.h>
 
@@ -10,7 +10,7 @@
 
 #include "platform/little_endian.h"
 
-namespace levels {
+namespace game::level {
 
 namespace {
 
@@ -302,4 +302,4 @@ bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& by
   return true;
 }
 
-}  // namespace levels
+}  // namespace game::level

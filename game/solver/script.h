@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace solver {
+namespace game::solver {
 
 struct Frame {
   enum class Kind { kMove, kClick };
@@ -24,4 +24,4 @@ std::optional<std::vector<Frame>> ParseScript(std::string_view text, const std::
                                               std::string* error);
 std::string FormatScript(const std::vector<Frame>& frames, const std::string& header_comment);
 
-}  // namespace solver
+}  // namespace game::solver

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "tools/level/level_data.h"
-#include "tools/solver/script.h"
+#include "game/level/level.h"
+#include "game/solver/script.h"
 
-namespace solver {
+namespace game::solver {
 
 // Fills the game's per-level state from the level through the game's own check and install,
 // without files or input. Level becomes 1 and Finished 0. False, with the game's message, when
 // the counts announce more records than the level has (only a level made in code can).
-bool InstallLevel(const levels::LevelData& level);
+bool InstallLevel(const game::level::LevelData& level);
 
 struct ReplayResult {
   int Commits = 0;         // clicks that committed segments
@@ -30,7 +30,7 @@ struct ReplayResult {
 // first start. The progress saved on completion and the look for the next level go to a storage
 // in memory, so nothing on disk is read or written. With stop_before_advance the click that would
 // only advance is not run, which leaves the finished picture in the game state for drawing.
-ReplayResult Replay(const levels::LevelData& level, const std::vector<Frame>& frames,
+ReplayResult Replay(const game::level::LevelData& level, const std::vector<Frame>& frames,
                     bool stop_before_advance);
 
 struct Point {
@@ -55,7 +55,7 @@ struct Solution {
   std::string Why;             // when not found
 };
 
-Solution Solve(const levels::LevelData& level, const SolveOptions& options);
+Solution Solve(const game::level::LevelData& level, const SolveOptions& options);
 
 // The bounds the shipped levels are solved with (tools/make-levels.sh), and the editor's.
 inline constexpr SolveOptions kShippedBounds{.Grid = 20};
@@ -66,7 +66,7 @@ std::string SolutionScript(const Solution& solution);
 
 // Every pointer position in the window from which a single commit completes the level; shows
 // that a level is not a one-click level. Scans the whole window.
-std::vector<Point> OneCommitSolutions(const levels::LevelData& level);
+std::vector<Point> OneCommitSolutions(const game::level::LevelData& level);
 
 // The frames that play a solution: each commit is a jump then a still click, and one more click
 // advances to the next level.
@@ -74,4 +74,4 @@ std::vector<Frame> SolutionFrames(const std::vector<Point>& commits);
 
 inline constexpr int kWindow = 640;
 
-}  // namespace solver
+}  // namespace game::solver

@@ -1,4 +1,4 @@
-#include "game/level_code.h"
+#include "game/level/level_code.h"
 
 #include <array>
 #include <cstdint>
