@@ -49,7 +49,6 @@ DesktopStart PrepareDesktop(std::span<const std::string_view> args, const char* 
   }
   start.files = std::make_unique<game::FileStorage>(
       beside_executable ? platform::ExecutableDir() : "", platform::UserDataDir());
-  if (!start.one_level) game::StorageSource = start.files.get();
   return start;
 }
 

@@ -15,13 +15,18 @@ namespace app {
 // the others: the command line (usage, version, a wrong option in one line), the level a --level
 // names (read before the working directory moves), the game's folder as the working directory,
 // and the files the game keeps there or, where that folder cannot hold them, in the user's data
-// folder. The storages live here, and the game's StorageSource points at one of them.
+// folder. The storages live here; the game's context takes the one Storage() names.
 struct DesktopStart {
   // Set when the program ends before any window: --help, --version, a wrong command line.
   std::optional<int> exit_status;
   Options options;
   std::unique_ptr<game::Storage> one_level;
   std::unique_ptr<game::FileStorage> files;
+
+  // The level a --level names, else the files.
+  game::Storage* Storage() const {
+    return one_level ? one_level.get() : static_cast<game::Storage*>(files.get());
+  }
 };
 
 DesktopStart PrepareDesktop(std::span<const std::string_view> args, const char* version);

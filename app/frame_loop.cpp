@@ -1,8 +1,11 @@
+// The game's frames, for the desktop's loop and for a browser's own schedule.
+
 #include "app/frame_loop.h"
 
 #include "game/files.h"
 #include "game/model.h"
 #include "game/rules.h"
+#include "game/state.h"
 #include "platform/input.h"
 
 namespace app {
@@ -12,33 +15,35 @@ bool GameLoop::Step() {
   if (input_.CloseRequested() != 0) return false;
   // R starts the level again as a new start of the program would, which helps most where the
   // rules leave a level that can no longer be finished. The closing screen has no level.
-  if (input_.KeyHits(kKeyRestart) != 0 && game::Finished == 0) {
-    if (game::LoadLevel(game::Level) == game::kLevelBroken) {
+  game::GameState& state = game_.State;
+  game::GameContext& context = game_.Context;
+  if (input_.KeyHits(kKeyRestart) != 0 && state.Finished == 0) {
+    if (game::LoadLevel(state, context, state.Level) == game::kLevelBroken) {
       status_ = kExitBrokenLevel;
       return false;
     }
   }
-  game::UpdateGame();
+  game::UpdateGame(state, context);
   // The broken file has been reported and the progress already holds its number; the state
   // left behind is the previous level's, so stop rather than play on in it.
-  if (game::BrokenLevel != 0) {
+  if (context.BrokenLevel != 0) {
     status_ = kExitBrokenLevel;
     return false;
   }
   // An unchanged frame is neither drawn nor presented again: the screen still shows it, and
   // repaints it whenever the window system asks. The canvas stays cleared for the next one.
-  scene_.Render(canvas_, screen_);
+  scene_.Render(canvas_, screen_, state, context.EndImage.get());
   return true;
 }
 
 int GameLoop::Finish() {
-  if (status_ == kExitOk) game::SaveProgress();
+  if (status_ == kExitOk) game::SaveProgress(game_.State, game_.Context);
   return status_;
 }
 
-int FrameLoop(platform::Input& input, platform::Screen& screen, platform::Canvas& canvas,
-              const std::function<void()>& wait) {
-  GameLoop loop(input, screen, canvas);
+int FrameLoop(game::Game& game, platform::Input& input, platform::Screen& screen,
+              platform::Canvas& canvas, const std::function<void()>& wait) {
+  GameLoop loop(game, input, screen, canvas);
   while (loop.Step()) wait();
   return loop.Finish();
 }

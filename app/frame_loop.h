@@ -1,8 +1,14 @@
 #pragma once
 
+// The frame: Escape, the close request, restart, the rules and the scene, one tick at a time.
+
 #include <functional>
 
 #include "app/scene.h"
+
+namespace game {
+struct Game;
+}
 
 namespace platform {
 class Canvas;
@@ -24,8 +30,9 @@ inline constexpr int kExitBrokenLevel = 2;
 // a browser calling back on its own schedule.
 class GameLoop {
  public:
-  GameLoop(platform::Input& input, platform::Screen& screen, platform::Canvas& canvas)
-      : input_(input), screen_(screen), canvas_(canvas) {}
+  GameLoop(game::Game& game, platform::Input& input, platform::Screen& screen,
+           platform::Canvas& canvas)
+      : game_(game), input_(input), screen_(screen), canvas_(canvas) {}
 
   // One frame: tests Escape and then the close request, restarts the level on R, runs the rules,
   // and draws and presents the frame when its picture changed. False when the run is over; call
@@ -36,6 +43,7 @@ class GameLoop {
   int Finish();
 
  private:
+  game::Game& game_;
   platform::Input& input_;
   platform::Screen& screen_;
   platform::Canvas& canvas_;
@@ -47,7 +55,7 @@ class GameLoop {
 // then stores the progress. wait blocks until the next tick. Gives kExitOk, or kExitBrokenLevel
 // when advancing met a level file that fails its check (the progress then names that level).
 // A frame whose picture equals the previous frame's is not drawn or presented again.
-int FrameLoop(platform::Input& input, platform::Screen& screen, platform::Canvas& canvas,
-              const std::function<void()>& wait);
+int FrameLoop(game::Game& game, platform::Input& input, platform::Screen& screen,
+              platform::Canvas& canvas, const std::function<void()>& wait);
 
 }  // namespace app

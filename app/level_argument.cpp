@@ -74,7 +74,6 @@ bool UseLevelArgument(const Options& options, std::unique_ptr<game::Storage>* st
     std::fprintf(stderr, "skerrilan: --level: %s\n", problem.c_str());
     return false;
   }
-  game::StorageSource = storage->get();
   return true;
 }
 

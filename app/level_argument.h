@@ -24,8 +24,8 @@ std::optional<std::string> ReadLevelArgument(std::string_view arg, std::string* 
 std::unique_ptr<game::Storage> LevelArgumentStorage(std::string_view arg, std::string* problem);
 
 // What a front end does with the options' --level, before it changes the working directory or
-// opens a window: without one, nothing; with one, its storage goes to `storage` and becomes the
-// game's StorageSource. False, with the one line of the reason on stderr, when the argument names
+// opens a window: without one, nothing; with one, its storage goes to `storage`, for the game's
+// context to play from. False, with the one line of the reason on stderr, when the argument names
 // no level: the program then ends with the usage status.
 bool UseLevelArgument(const Options& options, std::unique_ptr<game::Storage>* storage);
 

@@ -1,8 +1,10 @@
+// A level's picture through the game's own scene code.
+
 #include "app/level_picture.h"
 
 #include "app/scene.h"
-#include "game/model.h"
 #include "game/solver/solver.h"
+#include "game/state.h"
 #include "platform/canvas.h"
 #include "platform/image.h"
 #include "platform/screen.h"
@@ -29,24 +31,25 @@ class CaptureScreen final : public platform::Screen {
 std::optional<std::vector<std::uint32_t>> LevelPicture(
     const game::level::LevelData& level, const std::vector<game::solver::Frame>* solution,
     std::shared_ptr<const platform::Image> end_image, std::string* error) {
+  game::GameState state;
   if (solution) {
-    const auto played = game::solver::Replay(level, *solution, true);
+    auto played = game::solver::Replay(level, *solution, true);
     if (!played.Problem.empty()) {
       *error = "the solution does not play: " + played.Problem;
       return std::nullopt;
     }
-  } else {
-    game::solver::InstallLevel(level);
+    state = std::move(played.State);
+  } else if (!game::solver::InstallLevel(state, level)) {
+    *error = "the game refuses the level: its counts announce more records than it has";
+    return std::nullopt;
   }
-  game::EndImage = std::move(end_image);
 
   // The settings start-up makes; drawn as any frame after the first, on white.
   platform::Canvas canvas;
   SetUpCanvas(canvas);
   canvas.Cls();
   CaptureScreen screen;
-  RenderGame(canvas, screen);
-  game::EndImage.reset();
+  RenderGame(canvas, screen, state, end_image.get());
   return std::move(screen.Pixels());
 }
 

@@ -1,3 +1,5 @@
+// Scene drawing: the level or the closing word, and the boxes a frame changes.
+
 #include "app/scene.h"
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <utility>
 
 #include "game/model.h"
+#include "game/state.h"
 #include "platform/canvas.h"
 #include "platform/font.h"
 #include "platform/image.h"
@@ -59,13 +62,13 @@ void DarkGrey(Draw& d) {
   d.SetColor(64, 64, 64);
 }
 
-void Walk(const game::TEnd& end, Draw& d) {
+void Walk(const game::TEnd& end, const platform::Image* end_image, Draw& d) {
   if (end.fin != 0) {
     d.SetColor(0, 255, 0);
   } else {
     DarkGrey(d);
   }
-  d.DrawImage(game::EndImage.get(), end.Position->X, end.Position->Y);
+  d.DrawImage(end_image, end.Position->X, end.Position->Y);
 }
 
 void Walk(const game::TLine& line, Draw& d) {
@@ -77,38 +80,39 @@ void Walk(const game::TLine& line, Draw& d) {
   d.DrawLine(line.Position->X, line.Position->Y, line.EndPosition->X, line.EndPosition->Y);
 }
 
-void WalkEnds(Draw& d) {
-  for (const auto& end : game::Ends) {
-    if (end) Walk(*end, d);
+void WalkEnds(const game::GameState& state, const platform::Image* end_image, Draw& d) {
+  for (const auto& end : state.Ends) {
+    if (end) Walk(*end, end_image, d);
   }
 }
 
-void WalkObstacles(Draw& d) {
+void WalkObstacles(const game::GameState& state, Draw& d) {
   DarkGrey(d);
-  for (const auto& o : game::Obstacles) {
+  for (const auto& o : state.Obstacles) {
     if (o) d.DrawRect(o->Position->X, o->Position->Y, o->Size->X, o->Size->Y);
   }
 }
 
-void WalkLines(Draw& d) {
-  if (game::DoneLines) {
-    for (const auto& line : *game::DoneLines) Walk(*line, d);
+void WalkLines(const game::GameState& state, Draw& d) {
+  if (state.DoneLines) {
+    for (const auto& line : *state.DoneLines) Walk(*line, d);
   }
-  for (const auto& line : game::Lines) {
+  for (const auto& line : state.Lines) {
     if (line) Walk(*line, d);
   }
 }
 
 // The frame: the level, or only the closing word in the middle of the canvas.
-void WalkGame(const Canvas& canvas, Draw& d) {
-  if (game::Finished != 0) {
+void WalkGame(const Canvas& canvas, const game::GameState& state, const platform::Image* end_image,
+              Draw& d) {
+  if (state.Finished != 0) {
     d.DrawText(kClosingWord,
                static_cast<float>(Canvas::kWidth / 2 - canvas.TextWidth(kClosingWord) / 2),
                static_cast<float>(Canvas::kHeight / 2 - canvas.TextHeight(kClosingWord) / 2));
   } else {
-    WalkEnds(d);
-    WalkObstacles(d);
-    WalkLines(d);
+    WalkEnds(state, end_image, d);
+    WalkObstacles(state, d);
+    WalkLines(state, d);
   }
 }
 
@@ -142,9 +146,9 @@ enum Kind : std::uint32_t { kEnd = 1, kObstacle, kLine, kWord };
 
 void Render(const game::TStart&, Canvas&) {}
 
-void Render(const game::TEnd& end, Canvas& canvas) {
+void Render(const game::TEnd& end, const platform::Image* end_image, Canvas& canvas) {
   Paint paint(canvas);
-  Walk(end, paint);
+  Walk(end, end_image, paint);
 }
 
 void Render(const game::TLine& line, Canvas& canvas) {
@@ -153,21 +157,23 @@ void Render(const game::TLine& line, Canvas& canvas) {
 }
 
 template <>
-void RenderAll<game::TEnd>(Canvas& canvas) {
+void RenderAll<game::TEnd>(const game::GameState& state, const platform::Image* end_image,
+                           Canvas& canvas) {
   Paint paint(canvas);
-  WalkEnds(paint);
+  WalkEnds(state, end_image, paint);
 }
 
 template <>
-void RenderAll<game::TObstacle>(Canvas& canvas) {
+void RenderAll<game::TObstacle>(const game::GameState& state, const platform::Image*,
+                                Canvas& canvas) {
   Paint paint(canvas);
-  WalkObstacles(paint);
+  WalkObstacles(state, paint);
 }
 
 template <>
-void RenderAll<game::TLine>(Canvas& canvas) {
+void RenderAll<game::TLine>(const game::GameState& state, const platform::Image*, Canvas& canvas) {
   Paint paint(canvas);
-  WalkLines(paint);
+  WalkLines(state, paint);
 }
 
 void SetUpCanvas(Canvas& canvas) {
@@ -175,13 +181,14 @@ void SetUpCanvas(Canvas& canvas) {
   canvas.SetLineWidth(2.0f);
 }
 
-void DrawGame(Canvas& canvas) {
+void DrawGame(Canvas& canvas, const game::GameState& state, const platform::Image* end_image) {
   Paint paint(canvas);
-  WalkGame(canvas, paint);
+  WalkGame(canvas, state, end_image, paint);
 }
 
-void RenderGame(Canvas& canvas, platform::Screen& screen) {
-  DrawGame(canvas);
+void RenderGame(Canvas& canvas, platform::Screen& screen, const game::GameState& state,
+                const platform::Image* end_image) {
+  DrawGame(canvas, state, end_image);
   screen.PresentAll(canvas);
   canvas.Cls();
 }
@@ -236,7 +243,8 @@ void DrawnFrame::AddLine(const DrawnElement& look, double ax, double ay, double 
   elements_.push_back(e);
 }
 
-DrawnFrame DrawnFrame::Capture(const Canvas& canvas) {
+DrawnFrame DrawnFrame::Capture(const Canvas& canvas, const game::GameState& state,
+                               const platform::Image* end_image) {
   // Each element as the drawing walks it: the colour the canvas would hold when it is drawn, and
   // the boxes its pixels fall in.
   class Describe final : public Draw {
@@ -279,10 +287,10 @@ DrawnFrame DrawnFrame::Capture(const Canvas& canvas) {
   };
 
   DrawnFrame f;
-  f.settings_ = {std::uint32_t(game::Finished), canvas.ClearColor(), Bits(canvas.LineWidth()),
-                 game::EndImage.get()};
+  f.settings_ = {std::uint32_t(state.Finished), canvas.ClearColor(), Bits(canvas.LineWidth()),
+                 end_image};
   Describe describe(f, canvas);
-  WalkGame(canvas, describe);
+  WalkGame(canvas, state, end_image, describe);
   return f;
 }
 
@@ -343,12 +351,13 @@ std::vector<Rect> DrawnFrame::Changes(const DrawnFrame& shown, const DrawnFrame&
   return changes;
 }
 
-bool Scene::Render(Canvas& canvas, platform::Screen& screen) {
-  DrawnFrame next = DrawnFrame::Capture(canvas);
+bool Scene::Render(Canvas& canvas, platform::Screen& screen, const game::GameState& state,
+                   const platform::Image* end_image) {
+  DrawnFrame next = DrawnFrame::Capture(canvas, state, end_image);
   std::vector<Rect> changes{Canvas::FullCanvas()};
   if (!shown_) {
     // The first frame is drawn over the canvas as it came.
-    DrawGame(canvas);
+    DrawGame(canvas, state, end_image);
   } else {
     // Every later one over a cleared canvas, so the second differs from the first wherever the
     // two backgrounds do.
@@ -365,7 +374,7 @@ bool Scene::Render(Canvas& canvas, platform::Screen& screen) {
     for (const Rect& box : changes) {
       canvas.SetClip(box);
       canvas.Cls();
-      DrawGame(canvas);
+      DrawGame(canvas, state, end_image);
     }
     canvas.ResetClip();
     if (changes.front().Empty()) changes.clear();

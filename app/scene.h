@@ -14,9 +14,11 @@
 namespace platform {
 class Canvas;
 class Screen;
+struct Image;
 }  // namespace platform
 
 namespace game {
+struct GameState;
 struct TStart;
 struct TEnd;
 struct TObstacle;
@@ -27,20 +29,24 @@ namespace app {
 
 // The drawing of the model's types, under the names the model gives them.
 void Render(const game::TStart& start, platform::Canvas& canvas);  // starts have no marker
-void Render(const game::TEnd& end, platform::Canvas& canvas);
+void Render(const game::TEnd& end, const platform::Image* end_image, platform::Canvas& canvas);
 void Render(const game::TLine& line, platform::Canvas& canvas);
-// Every live record of the kind, in the game's drawing order: TEnd, TObstacle or TLine.
+// Every live record of the kind in the state, in the game's drawing order: TEnd, TObstacle or
+// TLine. Ends are drawn with end_image; without one they leave no pixel.
 template <class T>
-void RenderAll(platform::Canvas& canvas);
+void RenderAll(const game::GameState& state, const platform::Image* end_image,
+               platform::Canvas& canvas);
 
 // The drawing state every frame of the game relies on: white background, lines 2 pixels wide.
 void SetUpCanvas(platform::Canvas& canvas);
 
 // Draws the frame from the game state (or only the closing word) onto the canvas, without
 // presenting or clearing it.
-void DrawGame(platform::Canvas& canvas);
+void DrawGame(platform::Canvas& canvas, const game::GameState& state,
+              const platform::Image* end_image);
 // Draws the frame, presents the whole of it, then clears.
-void RenderGame(platform::Canvas& canvas, platform::Screen& screen);
+void RenderGame(platform::Canvas& canvas, platform::Screen& screen, const game::GameState& state,
+                const platform::Image* end_image);
 
 // One element of a frame: everything its pixels depend on, and the boxes (in its frame's list)
 // that hold every pixel it may write: one, or for a long line a row of them along it.
@@ -60,7 +66,8 @@ struct DrawnElement {
 // order. Read from the game state and the canvas's drawing state before the frame is drawn.
 class DrawnFrame {
  public:
-  static DrawnFrame Capture(const platform::Canvas& canvas);
+  static DrawnFrame Capture(const platform::Canvas& canvas, const game::GameState& state,
+                            const platform::Image* end_image);
 
   // Where the pictures of two frames can differ: nothing when they are the same picture, the
   // whole canvas when a setting of every element differs, else the old and new bounds of each
@@ -95,7 +102,8 @@ class DrawnFrame {
 class Scene {
  public:
   // False, with nothing drawn or presented, when the frame is the picture already on show.
-  bool Render(platform::Canvas& canvas, platform::Screen& screen);
+  bool Render(platform::Canvas& canvas, platform::Screen& screen, const game::GameState& state,
+              const platform::Image* end_image);
 
  private:
   std::optional<DrawnFrame> shown_;

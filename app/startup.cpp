@@ -1,3 +1,5 @@
+// Start-up once a window exists, and the disc that stands in for a missing end image.
+
 #include "app/startup.h"
 
 #include <cstdio>
@@ -6,6 +8,7 @@
 #include "app/scene.h"
 #include "game/files.h"
 #include "game/model.h"
+#include "game/state.h"
 #include "platform/canvas.h"
 #include "platform/image.h"
 
@@ -27,20 +30,24 @@ std::shared_ptr<platform::Image> MakeDiscMarker() {
   return image;
 }
 
-int StartGame(platform::Canvas& canvas, platform::Input* input, const std::string& end_image_path) {
+int StartGame(game::Game& game, platform::Canvas& canvas, platform::Input* input,
+              const std::string& end_image_path) {
+  game::GameContext& context = game.Context;
   SetUpCanvas(canvas);
   constexpr bool kAutoMidHandle = true;
   std::string error;
-  game::EndImage = platform::LoadImage(end_image_path, kAutoMidHandle, &error);
-  if (!game::EndImage) {
+  context.EndImage = platform::LoadImage(end_image_path, kAutoMidHandle, &error);
+  if (!context.EndImage) {
     std::fprintf(stderr, "skerrilan: warning: %s; ends are drawn as plain discs\n", error.c_str());
-    game::EndImage = MakeDiscMarker();
+    context.EndImage = MakeDiscMarker();
   }
-  game::InputSource = input;
-  game::LoadProgress();
-  if (game::LoadLevel(game::Level) == game::kLevelBroken) return kExitBrokenLevel;
+  context.InputSource = input;
+  game::LoadProgress(game.State, context);
+  if (game::LoadLevel(game.State, context, game.State.Level) == game::kLevelBroken) {
+    return kExitBrokenLevel;
+  }
   // No colour has been set yet, and the default white would vanish on the white background.
-  if (game::Finished != 0) canvas.SetColor(64, 64, 64);
+  if (game.State.Finished != 0) canvas.SetColor(64, 64, 64);
   return kExitOk;
 }
 

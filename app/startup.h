@@ -1,7 +1,13 @@
 #pragma once
 
+// Start-up once a window exists, shared by every front end, the tools and the tests.
+
 #include <memory>
 #include <string>
+
+namespace game {
+struct Game;
+}
 
 namespace platform {
 class Canvas;
@@ -17,9 +23,10 @@ inline constexpr const char* kEndImagePath = "res\\gfx\\end.png";
 std::shared_ptr<platform::Image> MakeDiscMarker();
 
 // The game's start once its window is open: the drawing state, the end image (or the disc, with
-// a warning), the input the rules read, the progress and the level it names. Gives kExitOk, or
-// kExitBrokenLevel when that level's file fails its check.
-int StartGame(platform::Canvas& canvas, platform::Input* input,
+// a warning), the input the rules read, the progress and the level it names, all in the game
+// given (whose context names its storage). Gives kExitOk, or kExitBrokenLevel when that level's
+// file fails its check.
+int StartGame(game::Game& game, platform::Canvas& canvas, platform::Input* input,
               const std::string& end_image_path = kEndImagePath);
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/model.h"
+#include "game/state.h"
 #include "platform/file_stream.h"
 #include "platform/input.h"
 #include "platform/little_endian.h"
@@ -61,12 +62,6 @@ class Values {
 
 namespace fs = std::filesystem;
 
-FileStorage files;
-
-Storage& Store() {
-  return StorageSource ? *StorageSource : files;
-}
-
 // The path as a message names it: in full, so a player finds the file from anywhere.
 std::string Shown(const std::string& path) {
   std::error_code ec;
@@ -110,12 +105,12 @@ std::int32_t ReadValue(platform::ReadStream& stream) {
   return stream.ReadInt();
 }
 
-void LoadProgress() {
-  Level = Store().LoadProgress();
+void LoadProgress(GameState& state, GameContext& context) {
+  state.Level = context.Store().LoadProgress();
 }
 
-void SaveProgress() {
-  Store().SaveProgress(Level);
+void SaveProgress(const GameState& state, GameContext& context) {
+  context.Store().SaveProgress(state.Level);
 }
 
 std::int64_t LevelLength(std::string_view bytes) {
@@ -195,63 +190,62 @@ std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string
   return level;
 }
 
-void InstallLevel(const LevelRecords& level) {
+void InstallLevel(GameState& state, const LevelRecords& level, platform::Input* input) {
   const std::size_t starts = level.Starts.size();
-  Starts = Array<TStart>(starts);
-  Ends = Array<TEnd>(level.Ends.size());
-  Obstacles = Array<TObstacle>(level.Obstacles.size());
-  Lasers = {level.Lasers};
-  Portals = {level.Portals};
-  Switches = {level.Switches};
-  DoneLines = std::make_shared<TList>();
-  Lines = Array<TLine>(starts);
-  EndsReached = 0;
+  state.Starts = Array<TStart>(starts);
+  state.Ends = Array<TEnd>(level.Ends.size());
+  state.Obstacles = Array<TObstacle>(level.Obstacles.size());
+  state.Lasers = {level.Lasers};
+  state.Portals = {level.Portals};
+  state.Switches = {level.Switches};
+  state.DoneLines = std::make_shared<TList>();
+  state.Lines = Array<TLine>(starts);
+  state.EndsReached = 0;
 
   for (std::size_t i = 0; i < starts; ++i) {
     const auto& s = level.Starts[i];
     if (i == 0) {
       // The first frame of the level measures motion from the first start, and no press made
       // before the level was ready carries over into it.
-      if (InputSource) {
-        InputSource->MoveMouse(s.X, s.Y);
-        InputSource->DiscardMouse();
+      if (input) {
+        input->MoveMouse(s.X, s.Y);
+        input->DiscardMouse();
       }
-      TInput::Update();
+      TInput::Update(state, input);
+      // That sample moves no free end, so the pointer counts from the start.
+      state.PointerX = s.X;
+      state.PointerY = s.Y;
     }
-    Starts[i] = CreateStart(Vec(s.X, s.Y), Vec(s.FX, s.FY));
-    Lines[i] = CreateLine(Vec(s.X, s.Y), Vec(s.X, s.Y));
+    state.Starts[i] = CreateStart(Vec(s.X, s.Y), Vec(s.FX, s.FY));
+    state.Lines[i] = CreateLine(Vec(s.X, s.Y), Vec(s.X, s.Y));
   }
   for (std::size_t i = 0; i < level.Ends.size(); ++i) {
-    Ends[i] = CreateEnd(Vec(level.Ends[i].X, level.Ends[i].Y));
+    state.Ends[i] = CreateEnd(Vec(level.Ends[i].X, level.Ends[i].Y));
   }
   for (std::size_t i = 0; i < level.Obstacles.size(); ++i) {
     const auto& o = level.Obstacles[i];
-    Obstacles[i] = CreateObstacle(Vec(o.X, o.Y), Vec(o.W, o.H));
+    state.Obstacles[i] = CreateObstacle(Vec(o.X, o.Y), Vec(o.W, o.H));
   }
 }
 
-std::int32_t LoadLevel(std::int32_t n) {
-  Storage& store = Store();
+std::int32_t LoadLevel(GameState& state, GameContext& context, std::int32_t n) {
+  Storage& store = context.Store();
   const std::optional<LevelBytes> bytes = store.ReadLevel(n);
   if (!bytes) {
-    Level = 1;
-    SaveProgress();
-    Finished = 1;
+    state.Level = 1;
+    SaveProgress(state, context);
+    state.Finished = 1;
     return kLevelMissing;
   }
   // Everything is checked before any state changes, so a short file leaves the game as it was.
   const std::optional<LevelRecords> level =
       CheckLevel(bytes->Bytes, store.LevelName(n), bytes->Size);
   if (!level) {
-    BrokenLevel = 1;
+    context.BrokenLevel = 1;
     return kLevelBroken;
   }
-  InstallLevel(*level);
+  InstallLevel(state, *level, context.InputSource);
   return kLevelLoaded;
-}
-
-void ResetDefaultStorage() {
-  files = FileStorage();
 }
 
 FileStorage::FileStorage(std::string dir, std::string data_dir)

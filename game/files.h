@@ -7,11 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "game/state.h"
 #include "game/storage.h"
 
 namespace platform {
+class Input;
 class ReadStream;
-}
+}  // namespace platform
 
 namespace game {
 
@@ -26,12 +28,12 @@ inline constexpr const char* kProgressPath = "progress";
 // "res\lvl\<n>.lvl"; the file layer turns the backslashes into slashes.
 std::string LevelPath(std::int32_t n);
 
-// The level reached and the levels, through StorageSource.
-void LoadProgress();
-void SaveProgress();
+// The level reached and the levels, through the context's storage.
+void LoadProgress(GameState& state, GameContext& context);
+void SaveProgress(const GameState& state, GameContext& context);
 // Reads, checks and installs level n. A missing level finishes the game and stores level 1; a
-// broken one is reported, sets BrokenLevel and changes nothing else.
-std::int32_t LoadLevel(std::int32_t n);
+// broken one is reported, sets the context's BrokenLevel and changes nothing else.
+std::int32_t LoadLevel(GameState& state, GameContext& context, std::int32_t n);
 std::int32_t ReadValue(platform::ReadStream& stream);
 
 // A level as its file gives it, checked and not yet installed.
@@ -68,9 +70,9 @@ std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string
 std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string& name,
                                        std::string* problem = nullptr);
 // Makes the records the game's level, replacing the last one's arrays, lines and ends reached.
-// The first start places the pointer, and the input is sampled once, so the level's first frame
-// measures motion from there.
-void InstallLevel(const LevelRecords& level);
+// The first start places the pointer (when there is an input), and the input is sampled once, so
+// the level's first frame measures motion from there.
+void InstallLevel(GameState& state, const LevelRecords& level, platform::Input* input);
 
 // The files in a folder: "res/lvl/<n>.lvl" and "progress", saved crash-safe. A level file is read
 // only as far as its counts reach. Messages name each file by its full path, each said once.
@@ -99,8 +101,5 @@ class FileStorage final : public Storage {
   bool in_data_dir_ = false;
   std::set<std::string> said_;
 };
-
-// Makes the storage that serves while StorageSource is nullptr new, as at program start.
-void ResetDefaultStorage();
 
 }  // namespace game

@@ -1,28 +1,11 @@
+// The records' creation functions and the input sample.
+
 #include "game/model.h"
 
-#include "game/files.h"
-#include "game/storage.h"
+#include "game/state.h"
 #include "platform/input.h"
 
 namespace game {
-
-std::int32_t Level = 0;
-std::int32_t Finished = 0;
-Array<TStart> Starts;
-Array<TLine> Lines;
-std::shared_ptr<TList> DoneLines;
-Array<TEnd> Ends;
-Array<TObstacle> Obstacles;
-EmptyArray<TLaser> Lasers;
-EmptyArray<TPortal> Portals;
-EmptyArray<TSwitch> Switches;
-std::int32_t EndsReached = 0;
-std::int32_t MouseDX = 0;
-std::int32_t MouseDY = 0;
-std::int32_t MouseClicks = 0;
-std::shared_ptr<const platform::Image> EndImage;
-std::int32_t BrokenLevel = 0;
-platform::Input* InputSource = nullptr;
 
 VecRef Vec(std::int32_t x, std::int32_t y) {
   auto v = std::make_shared<TVector>();
@@ -62,35 +45,16 @@ std::shared_ptr<TLine> CreateLine(VecRef position, VecRef end_position) {
   return l;
 }
 
-void TInput::Update() {
-  // Without an input source (a headless caller) the sample is that of a mouse left alone.
-  if (!InputSource) {
-    MouseDX = MouseDY = MouseClicks = 0;
+void TInput::Update(GameState& state, platform::Input* input) {
+  if (!input) {
+    state.MouseDX = state.MouseDY = state.MouseClicks = 0;
     return;
   }
-  MouseDX = InputSource->MotionX();
-  MouseDY = InputSource->MotionY();
-  MouseClicks = InputSource->LeftPresses();
-}
-
-void ResetState() {
-  Level = 0;
-  Finished = 0;
-  Starts.clear();
-  Lines.clear();
-  DoneLines.reset();
-  Ends.clear();
-  Obstacles.clear();
-  Lasers = {};
-  Portals = {};
-  Switches = {};
-  EndsReached = 0;
-  MouseDX = MouseDY = MouseClicks = 0;
-  EndImage.reset();
-  BrokenLevel = 0;
-  InputSource = nullptr;
-  StorageSource = nullptr;
-  ResetDefaultStorage();
+  state.MouseDX = input->MotionX();
+  state.MouseDY = input->MotionY();
+  state.MouseClicks = input->LeftPresses();
+  state.PointerX += state.MouseDX;
+  state.PointerY += state.MouseDY;
 }
 
 }  // namespace game

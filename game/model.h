@@ -1,7 +1,7 @@
 #pragma once
 
-// The game's vocabulary and its whole state. Records and vectors are shared: two records may hold
-// one vector, and a record lives while anything holds it.
+// The game's vocabulary: vectors and records, shared by reference (two records may hold one
+// vector, and a record lives while anything holds it). The state they make up is game/state.h.
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +13,9 @@ struct Image;
 }  // namespace platform
 
 namespace game {
+
+struct GameState;
+class GameContext;
 
 struct TVector {
   float X = 0;
@@ -39,8 +42,8 @@ struct TLine {
   VecRef Position;
   VecRef EndPosition;
   std::int32_t err = 0;
-  void Update(std::int32_t slot);
-  static void UpdateAll();
+  void Update(GameState& state, std::int32_t slot);
+  static void UpdateAll(GameState& state, GameContext& context);
 };
 
 // Declared by the level format but never created, read, tested or drawn.
@@ -58,8 +61,8 @@ struct TSwitch {
 };
 
 struct TInput {
-  // Samples MouseDX, MouseDY and MouseClicks from InputSource.
-  static void Update();
+  // Samples MouseDX, MouseDY and MouseClicks from the input; nullptr reads as a mouse left alone.
+  static void Update(GameState& state, platform::Input* input);
 };
 
 // Fixed-length array; an empty slot holds nullptr.
@@ -82,33 +85,6 @@ std::shared_ptr<TEnd> CreateEnd(VecRef position);
 std::shared_ptr<TObstacle> CreateObstacle(VecRef position, VecRef size);
 std::shared_ptr<TLine> CreateLine(VecRef position, VecRef end_position);
 
-// The global game state, at its program-start values until ResetState or a level load.
-extern std::int32_t Level;
-extern std::int32_t Finished;
-extern Array<TStart> Starts;
-extern Array<TLine> Lines;
-extern std::shared_ptr<TList> DoneLines;  // no list until the first level load
-extern Array<TEnd> Ends;
-extern Array<TObstacle> Obstacles;
-extern EmptyArray<TLaser> Lasers;
-extern EmptyArray<TPortal> Portals;
-extern EmptyArray<TSwitch> Switches;
-extern std::int32_t EndsReached;
 inline constexpr std::int32_t EndRadius = 10;
-extern std::int32_t MouseDX;
-extern std::int32_t MouseDY;
-extern std::int32_t MouseClicks;
-extern std::shared_ptr<const platform::Image> EndImage;
-
-// Set to 1 when a level file fails its check; the frame loop ends the program on it.
-extern std::int32_t BrokenLevel;
-
-// The polled input that TInput::Update and InstallLevel read. Not owned; nullptr reads as a mouse
-// that is left alone.
-extern platform::Input* InputSource;
-
-// Puts every global back to its program-start value (EndImage, InputSource and StorageSource
-// too).
-void ResetState();
 
 }  // namespace game

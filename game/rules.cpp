@@ -1,3 +1,5 @@
+// The rules: steering the free ends, the obstacle and reach tests, commits and completion.
+
 #include "game/rules.h"
 
 #include <bit>
@@ -8,6 +10,7 @@
 
 #include "game/files.h"
 #include "game/model.h"
+#include "game/state.h"
 
 namespace game {
 
@@ -59,14 +62,15 @@ std::int32_t LineHitsRect(const TVector& a, const TVector& b, const TVector& p, 
   // An empty rectangle (or one with a NaN in it) holds no sample.
   if (!(right > left) || !(bottom > top)) return 0;
 
-  VecRef l = a.X < b.X ? CopyVec(a) : CopyVec(b);
-  VecRef r = a.X < b.X ? CopyVec(b) : CopyVec(a);
-  if (l->X == r->X) l->X = static_cast<float>(static_cast<double>(l->X) + 0.1f);
-  const double lx = l->X, ly = l->Y;
+  // Copies, as values: the test runs once per line and obstacle every frame.
+  TVector l = a.X < b.X ? a : b;
+  const TVector r = a.X < b.X ? b : a;
+  if (l.X == r.X) l.X = static_cast<float>(static_cast<double>(l.X) + 0.1f);
+  const double lx = l.X, ly = l.Y;
   // Every sample of an infinite left end is infinite, and the bounds are strict.
   if (!std::isfinite(lx) || !std::isfinite(ly)) return 0;
-  const double slope = (static_cast<double>(r->Y) - ly) / (static_cast<double>(r->X) - lx);
-  const double n = std::trunc(static_cast<double>(r->X) - lx);
+  const double slope = (static_cast<double>(r.Y) - ly) / (static_cast<double>(r.X) - lx);
+  const double n = std::trunc(static_cast<double>(r.X) - lx);
 
   auto sx = [&](std::uint64_t k) { return std::trunc(lx + SampleI(k)); };
   auto sy = [&](std::uint64_t k) { return std::trunc(ly + SampleI(k) * slope); };
@@ -103,17 +107,17 @@ std::int32_t InRadius(const TVector& a, const TVector& c, float r) {
   return d <= r ? 1 : 0;
 }
 
-void TLine::Update(std::int32_t slot) {
+void TLine::Update(GameState& state, std::int32_t slot) {
   const auto index = static_cast<std::size_t>(slot);
   // Lines and Starts have one slot per start each, so the start is always there.
-  const TStart* start = index < Starts.size() ? Starts[index].get() : nullptr;
+  const TStart* start = index < state.Starts.size() ? state.Starts[index].get() : nullptr;
   if (start && start->MSFactor) {
     const TVector& f = *start->MSFactor;
-    EndPosition->X = static_cast<float>(EndPosition->X + static_cast<double>(f.X) * MouseDX);
-    EndPosition->Y = static_cast<float>(EndPosition->Y + static_cast<double>(f.Y) * MouseDY);
+    EndPosition->X = static_cast<float>(EndPosition->X + static_cast<double>(f.X) * state.MouseDX);
+    EndPosition->Y = static_cast<float>(EndPosition->Y + static_cast<double>(f.Y) * state.MouseDY);
   }
   err = 0;
-  for (const auto& o : Obstacles) {
+  for (const auto& o : state.Obstacles) {
     if (o && LineHitsRect(*Position, *EndPosition, *o->Position, *o->Size) == 1) {
       err = 1;
       break;
@@ -121,53 +125,54 @@ void TLine::Update(std::int32_t slot) {
   }
 }
 
-void TLine::UpdateAll() {
+void TLine::UpdateAll(GameState& state, GameContext& context) {
+  auto& lines = state.Lines;
   std::int32_t blocked = 0;
-  for (std::size_t i = 0; i < Lines.size(); ++i) {
-    if (!Lines[i]) continue;
-    Lines[i]->Update(static_cast<std::int32_t>(i));
-    if (Lines[i]->err == 1) blocked = 1;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i]) continue;
+    lines[i]->Update(state, static_cast<std::int32_t>(i));
+    if (lines[i]->err == 1) blocked = 1;
   }
 
   std::int32_t commits = 0;
-  if (MouseClicks == 1 && blocked == 0) {
-    if (!DoneLines) DoneLines = std::make_shared<TList>();
-    for (std::size_t i = 0; i < Lines.size(); ++i) {
-      const std::shared_ptr<TLine> line = Lines[i];
+  if (state.MouseClicks == 1 && blocked == 0) {
+    if (!state.DoneLines) state.DoneLines = std::make_shared<TList>();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::shared_ptr<TLine> line = lines[i];
       if (!line) continue;
       std::int32_t reached = 0;
-      for (const auto& end : Ends) {
+      for (const auto& end : state.Ends) {
         if (end && InRadius(*line->EndPosition, *end->Position, static_cast<float>(EndRadius))) {
           reached = 1;
           // Saturates rather than overflows; past the number of lines the level cannot advance
           // either way.
-          if (EndsReached < std::numeric_limits<std::int32_t>::max()) ++EndsReached;
+          if (state.EndsReached < std::numeric_limits<std::int32_t>::max()) ++state.EndsReached;
           end->fin = 1;
         }
       }
-      DoneLines->push_back(line);
+      state.DoneLines->push_back(line);
       if (reached == 1) {
-        Lines[i].reset();
+        lines[i].reset();
       } else {
-        Lines[i] = CreateLine(line->EndPosition, CopyVec(*line->EndPosition));
+        lines[i] = CreateLine(line->EndPosition, CopyVec(*line->EndPosition));
       }
       ++commits;
     }
   }
 
-  if (static_cast<std::int64_t>(EndsReached) == static_cast<std::int64_t>(Lines.size()) &&
-      commits == 0 && MouseClicks == 1) {
+  if (static_cast<std::int64_t>(state.EndsReached) == static_cast<std::int64_t>(lines.size()) &&
+      commits == 0 && state.MouseClicks == 1) {
     // Wraps like the 32-bit number it is, instead of overflowing.
-    Level = static_cast<std::int32_t>(static_cast<std::uint32_t>(Level) + 1u);
-    SaveProgress();
-    LoadLevel(Level);
+    state.Level = static_cast<std::int32_t>(static_cast<std::uint32_t>(state.Level) + 1u);
+    SaveProgress(state, context);
+    LoadLevel(state, context, state.Level);
   }
 }
 
-void UpdateGame() {
-  if (Finished != 0) return;
-  TInput::Update();
-  TLine::UpdateAll();
+void UpdateGame(GameState& state, GameContext& context) {
+  if (state.Finished != 0) return;
+  TInput::Update(state, context.InputSource);
+  TLine::UpdateAll(state, context);
 }
 
 }  // namespace game

@@ -1,11 +1,11 @@
+// The storages kept in memory: a test's or a tool's levels, and one level given whole.
+
 #include "game/storage.h"
 
 #include "game/files.h"
 #include "platform/file_stream.h"
 
 namespace game {
-
-Storage* StorageSource = nullptr;
 
 std::string Storage::LevelName(std::int32_t n) const {
   return platform::SlashPath(LevelPath(n));

@@ -1,8 +1,8 @@
 #pragma once
 
 // Where the game keeps its levels and the level reached. The rules and the loaders reach them
-// only through StorageSource, so a back end without files (a browser's own storage, a tool, a
-// test) plugs in here.
+// only through the game's context (GameContext::StorageSource), so a back end without files (a
+// browser's own storage, a tool, a test) plugs in here.
 
 #include <cstdint>
 #include <map>
@@ -67,9 +67,5 @@ class SingleLevelStorage final : public Storage {
   std::string bytes_;
   std::string name_;
 };
-
-// The storage LoadLevel, LoadProgress and SaveProgress use, and through them the rules. Not
-// owned; nullptr, the program-start value, is the files (FileStorage).
-extern Storage* StorageSource;
 
 }  // namespace game

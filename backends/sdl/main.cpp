@@ -27,6 +27,7 @@
 #include "backends/sdl/frame_timer.h"
 #include "backends/sdl/sdl_window.h"
 #include "game/files.h"
+#include "game/state.h"
 #include "game/storage.h"
 #include "platform/canvas.h"
 #include "platform/process.h"
@@ -50,7 +51,9 @@ int main(int argc, char** argv) {
   platform::Canvas canvas;
   auto timer = platform::FrameTimer::Create(60.0f, window.get());
   if (!timer) std::fprintf(stderr, "skerrilan: no frame timer; pacing by sleeps\n");
-  if (const int status = app::StartGame(canvas, window.get()); status != app::kExitOk) {
+  game::Game game;
+  game.Context.StorageSource = start.Storage();
+  if (const int status = app::StartGame(game, canvas, window.get()); status != app::kExitOk) {
     return status;
   }
 
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
                              .count());
   };
   platform::TickGrid pacer(16, 1'000'000'000, steady_ns());
-  const int status = app::FrameLoop(*window, *window, canvas, [&] {
+  const int status = app::FrameLoop(game, *window, *window, canvas, [&] {
     if (log) log->FrameDone();
     if (timer) {
       timer->Wait();

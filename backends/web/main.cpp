@@ -32,6 +32,7 @@
 #include "backends/web/web_page.h"
 #include "game/files.h"
 #include "game/model.h"
+#include "game/state.h"
 #include "game/storage.h"
 #include "platform/canvas.h"
 #include "platform/tick_grid.h"
@@ -66,6 +67,8 @@ struct WebGame {
   std::unique_ptr<game::Storage> shared;
   std::unique_ptr<platform::WebPage> page;
   std::unique_ptr<platform::Canvas> canvas;
+  // A run's game; the loop plays it.
+  std::unique_ptr<game::Game> game;
   std::unique_ptr<app::GameLoop> loop;
   State state = State::kStopped;
   platform::TickGrid ticks{kFramePeriodMs, kCountsPerSecond, 0};
@@ -90,15 +93,16 @@ void Show(State state) {
 
 // A run's start, as the desktop program's: fresh game state and canvas, the stored level drawn.
 void Begin() {
-  game::ResetState();
-  game::StorageSource = game_->shared ? game_->shared.get() : &game_->storage;
   game_->loop.reset();
+  game_->game = std::make_unique<game::Game>();
+  game_->game->Context.StorageSource = game_->shared ? game_->shared.get() : &game_->storage;
   game_->canvas = std::make_unique<platform::Canvas>();
-  if (app::StartGame(*game_->canvas, game_->page.get()) != app::kExitOk) {
+  if (app::StartGame(*game_->game, *game_->canvas, game_->page.get()) != app::kExitOk) {
     Show(State::kBroken);
     return;
   }
-  game_->loop = std::make_unique<app::GameLoop>(*game_->page, *game_->page, *game_->canvas);
+  game_->loop =
+      std::make_unique<app::GameLoop>(*game_->game, *game_->page, *game_->page, *game_->canvas);
   // Nothing moves before the run starts: these frames only show the level, the second one as
   // it looks in play (the first is drawn over the canvas as it came, black).
   game_->loop->Step();
@@ -169,7 +173,7 @@ void OnLeaving() {
   if (game_->state == State::kPlaying) {
     End();
   } else if (game_->loop) {
-    game::SaveProgress();
+    game::SaveProgress(game_->game->State, game_->game->Context);
   }
 }
 

@@ -33,6 +33,7 @@
 #include "backends/win32/wide.h"
 #include "backends/win32/win32_window.h"
 #include "game/files.h"
+#include "game/state.h"
 #include "game/storage.h"
 #include "platform/canvas.h"
 #include "platform/process.h"
@@ -80,7 +81,9 @@ int main() {
   platform::Canvas canvas;
   auto timer = platform::FrameTimer::Create(60.0f, window.get());
   if (!timer) std::fprintf(stderr, "skerrilan: no frame timer; pacing by sleeps\n");
-  int status = app::StartGame(canvas, window.get());
+  game::Game game;
+  game.Context.StorageSource = start.Storage();
+  int status = app::StartGame(game, canvas, window.get());
   if (status == app::kExitOk) {
     std::unique_ptr<app::FrameLog> log;
     if (const char* path = std::getenv("SKERRILAN_FRAME_LOG"); path && *path) {
@@ -96,7 +99,7 @@ int main() {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     platform::TickGrid pacer(16, static_cast<std::uint64_t>(frequency.QuadPart), counter());
-    status = app::FrameLoop(*window, *window, canvas, [&] {
+    status = app::FrameLoop(game, *window, *window, canvas, [&] {
       if (log) log->FrameDone();
       if (timer) {
         timer->Wait();

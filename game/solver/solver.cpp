@@ -11,43 +11,25 @@
 #include "game/files.h"
 #include "game/model.h"
 #include "game/rules.h"
+#include "game/state.h"
 #include "game/storage.h"
 
 namespace game::solver {
 
 namespace {
 
-// The solver runs the game's rules with nothing of the caller's: completing a level saves
-// progress and looks for the next level in a storage of its own in memory, and no input source
-// is sampled or moved.
-class Headless {
- public:
-  explicit Headless(game::Storage* storage)
-      : storage_(game::StorageSource), input_(game::InputSource) {
-    game::StorageSource = storage;
-    game::InputSource = nullptr;
-  }
-  ~Headless() {
-    game::StorageSource = storage_;
-    game::InputSource = input_;
-  }
-  Headless(const Headless&) = delete;
-  Headless& operator=(const Headless&) = delete;
-
- private:
-  game::Storage* storage_;
-  platform::Input* input_;
-};
-
-void RunRules(int dx, int dy, int clicks) {
-  game::MouseDX = dx;
-  game::MouseDY = dy;
-  game::MouseClicks = clicks;
-  game::TLine::UpdateAll();
+// One frame of the rules on a state of the solver's own, with this sample in place of the input.
+void RunRules(game::Game& g, int dx, int dy, int clicks) {
+  g.State.MouseDX = dx;
+  g.State.MouseDY = dy;
+  g.State.MouseClicks = clicks;
+  g.State.PointerX += dx;
+  g.State.PointerY += dy;
+  game::TLine::UpdateAll(g.State, g.Context);
 }
 
-int ActiveLines() {
-  return static_cast<int>(std::count_if(game::Lines.begin(), game::Lines.end(),
+int ActiveLines(const game::GameState& state) {
+  return static_cast<int>(std::count_if(state.Lines.begin(), state.Lines.end(),
                                         [](const auto& l) { return l != nullptr; }));
 }
 
@@ -63,22 +45,50 @@ struct Rect {
   game::TVector P, S;
 };
 
-// The level as the search sees it: where the pointer starts, each line's start and factor, the
-// obstacles and the ends.
+// The level as the search sees it: where the pointer starts, each line's free end and factor
+// (one per slot, finished ones too), the obstacles and the ends. Origins are where the active
+// segments begin, which is where the free ends stand at a commit point.
 struct Board {
   Point P0;
   std::vector<Line> Lines;
+  std::vector<game::TVector> Origins;
   std::vector<Rect> Rects;
   std::vector<game::TVector> Ends;
+  std::uint32_t Finished = 0;  // a bit per finished slot
+  int Contacts = 0;            // ends reached so far
+  bool AtCommitPoint = true;   // no free end has left its segment's first point
 };
 
-Board MakeBoard(const game::level::LevelData& level) {
+int ClampToInt(std::int64_t v) {
+  return static_cast<int>(
+      std::clamp<std::int64_t>(v, -(std::int64_t{1} << 30), std::int64_t{1} << 30));
+}
+
+Board MakeBoard(const game::GameState& state) {
   Board b;
-  if (!level.Starts.empty()) b.P0 = {level.Starts[0].X, level.Starts[0].Y};
-  for (const auto& s : level.Starts)
-    b.Lines.push_back({double(s.X), double(s.Y), double(s.FX), double(s.FY)});
-  for (const auto& o : level.Obstacles) b.Rects.push_back({V(o.X, o.Y), V(o.W, o.H)});
-  for (const auto& e : level.Ends) b.Ends.push_back(V(e.X, e.Y));
+  b.P0 = {ClampToInt(state.PointerX), ClampToInt(state.PointerY)};
+  b.Contacts = state.EndsReached;
+  for (std::size_t i = 0; i < state.Lines.size(); ++i) {
+    const auto& line = state.Lines[i];
+    const auto& start = state.Starts[i];
+    const game::TVector f = start && start->MSFactor ? *start->MSFactor : game::TVector{};
+    if (!line) {
+      b.Finished |= 1u << i;
+      b.Lines.push_back({0, 0, f.X, f.Y});
+      b.Origins.push_back({});
+      continue;
+    }
+    const game::TVector& end = *line->EndPosition;
+    b.Lines.push_back({end.X, end.Y, f.X, f.Y});
+    b.Origins.push_back(*line->Position);
+    if (line->Position->X != end.X || line->Position->Y != end.Y) b.AtCommitPoint = false;
+  }
+  for (const auto& o : state.Obstacles) {
+    if (o) b.Rects.push_back({*o->Position, *o->Size});
+  }
+  for (const auto& e : state.Ends) {
+    if (e) b.Ends.push_back(*e->Position);
+  }
   return b;
 }
 
@@ -205,10 +215,12 @@ std::vector<Point> CandidatePositions(const Board& board, int grid) {
     }
   }
 
+  // Away from a commit point the segments from the origin are not those from a commit there, so
+  // committing at the pointer's place again is a candidate of its own.
   std::vector<Point> cands;
   cands.push_back(p0);
   for (const auto& [x, y] : cand_set) {
-    if (!(x == p0.X && y == p0.Y)) cands.push_back({x, y});
+    if (!(x == p0.X && y == p0.Y) || !board.AtCommitPoint) cands.push_back({x, y});
   }
   return cands;
 }
@@ -238,8 +250,10 @@ class Moves {
     for (int l = 0; l < nlines; ++l) {
       for (int a = 0; a < n_; ++a) {
         for (int b = first_target; b < n_; ++b) {
+          // From the origin, the active segment begins where it began.
+          const game::TVector& from = a == 0 ? board.Origins[l] : pos[l][a];
           for (const auto& r : board.Rects) {
-            if (Hits(pos[l][a], pos[l][b], r, fair)) {
+            if (Hits(from, pos[l][b], r, fair)) {
               const std::size_t bit = static_cast<std::size_t>(a) * n_ + b;
               blocked_[l][bit / 64] |= std::uint64_t{1} << (bit % 64);
               break;
@@ -271,8 +285,8 @@ struct SearchResult {
 // Breadth first over (pointer at the last commit, finished lines, contacts): a free end's place
 // follows from the pointer alone, since every active line has moved with it since the level
 // began. The first goal found has the fewest commits.
-SearchResult Search(const Moves& moves, int nlines, int n, int first_target,
-                    const SolveOptions& options) {
+SearchResult Search(const Moves& moves, int nlines, int n, int first_target, std::uint32_t finished,
+                    int contacts, const SolveOptions& options) {
   SearchResult result;
   using Key = std::uint64_t;
   auto key = [](int c, std::uint32_t mask, int contacts_so_far) {
@@ -280,7 +294,7 @@ SearchResult Search(const Moves& moves, int nlines, int n, int first_target,
   };
   const std::uint32_t full = nlines == 32 ? ~0u : (1u << nlines) - 1;
   std::unordered_map<Key, Key> parent;
-  const Key start = key(0, 0, 0);
+  const Key start = key(0, finished, contacts);
   parent[start] = start;
   std::vector<Key> frontier{start};
   std::optional<Key> goal;
@@ -337,51 +351,49 @@ SearchResult Search(const Moves& moves, int nlines, int n, int first_target,
 
 }  // namespace
 
-bool InstallLevel(const game::level::LevelData& level) {
+bool InstallLevel(game::GameState& state, const game::level::LevelData& level) {
   const std::vector<std::uint8_t> bytes = game::level::EncodeLevel(level);
   const auto records =
       game::CheckLevel(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                        "(solver input)");
   if (!records) return false;
-  const Headless headless(game::StorageSource);  // no pointer to place
-  game::InstallLevel(*records);
-  game::Level = 1;
-  game::Finished = 0;
+  game::InstallLevel(state, *records, nullptr);  // no pointer to place
+  state.Level = 1;
+  state.Finished = 0;
   return true;
 }
 
-ReplayResult Replay(const game::level::LevelData& level, const std::vector<Frame>& frames,
+ReplayResult Replay(const game::GameState& from, const std::vector<Frame>& frames,
                     bool stop_before_advance) {
   ReplayResult result;
+  // Completing the level saves progress and looks for the next level in a storage of the
+  // replay's own, and no input is sampled or moved.
   game::MemoryStorage storage;
-  const Headless headless(&storage);
-  if (!InstallLevel(level)) {
-    result.Problem = "the game refuses the level: its counts announce more records than it has";
-    return result;
-  }
-  int px = level.Starts.empty() ? 0 : level.Starts[0].X;
-  int py = level.Starts.empty() ? 0 : level.Starts[0].Y;
+  game::Game g;
+  g.Context.StorageSource = &storage;
+  g.State = from;
+  std::int64_t px = from.PointerX, py = from.PointerY;
   auto where = [](const Frame& f, std::size_t i) {
     return f.Line > 0 ? "line " + std::to_string(f.Line) : "frame " + std::to_string(i + 1);
   };
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const Frame& f = frames[i];
-    if (game::Finished != 0) {
+    if (g.State.Finished != 0) {
       if (result.Problem.empty()) result.Problem = where(f, i) + ": input after the level ended";
       break;
     }
     if (f.What == Frame::Kind::kMove) {
-      RunRules(f.X - px, f.Y - py, 0);
+      RunRules(g, static_cast<int>(f.X - px), static_cast<int>(f.Y - py), 0);
       px = f.X;
       py = f.Y;
     } else {
-      if (stop_before_advance && ActiveLines() == 0) break;
-      const std::size_t before = game::DoneLines->size();
-      const bool any_active = ActiveLines() > 0;
-      RunRules(0, 0, 1);
-      if (game::Finished != 0) {
+      if (stop_before_advance && ActiveLines(g.State) == 0) break;
+      const std::size_t before = g.State.DoneLines ? g.State.DoneLines->size() : 0;
+      const bool any_active = ActiveLines(g.State) > 0;
+      RunRules(g, 0, 0, 1);
+      if (g.State.Finished != 0 || g.State.Level != from.Level) {
         result.Completed = true;
-      } else if (game::DoneLines->size() > before) {
+      } else if (g.State.DoneLines && g.State.DoneLines->size() > before) {
         ++result.Commits;
       } else if (result.Problem.empty()) {
         result.Problem = where(f, i) + (any_active ? ": click ignored, a segment is blocked"
@@ -391,7 +403,19 @@ ReplayResult Replay(const game::level::LevelData& level, const std::vector<Frame
     }
     ++result.FramesRun;
   }
+  result.State = std::move(g.State);
   return result;
+}
+
+ReplayResult Replay(const game::level::LevelData& level, const std::vector<Frame>& frames,
+                    bool stop_before_advance) {
+  game::GameState state;
+  if (!InstallLevel(state, level)) {
+    ReplayResult result;
+    result.Problem = "the game refuses the level: its counts announce more records than it has";
+    return result;
+  }
+  return Replay(state, frames, stop_before_advance);
 }
 
 std::vector<Frame> SolutionFrames(const std::vector<Point>& commits) {
@@ -405,18 +429,39 @@ std::vector<Frame> SolutionFrames(const std::vector<Point>& commits) {
 }
 
 Solution Solve(const game::level::LevelData& level, const SolveOptions& options) {
+  game::GameState state;
+  if (!InstallLevel(state, level)) {
+    Solution sol;
+    sol.Why = "the game refuses the level: its counts announce more records than it has";
+    return sol;
+  }
+  return Solve(state, options);
+}
+
+Solution Solve(const game::GameState& state, const SolveOptions& options) {
   Solution sol;
-  const int nlines = static_cast<int>(level.Starts.size());
-  if (nlines == 0) {
-    // Nothing to steer: the first click advances.
-    sol.Found = true;
+  const int nlines = static_cast<int>(state.Lines.size());
+  if (state.Finished != 0) {
+    sol.Why = "the game is over: there is no level to solve";
     return sol;
   }
   if (nlines > 16) {
     sol.Why = "more than 16 lines";
     return sol;
   }
-  const Board board = MakeBoard(level);
+  const Board board = MakeBoard(state);
+  const std::uint32_t full = nlines == 32 ? ~0u : (1u << nlines) - 1;
+  if (board.Finished == full) {
+    // Every line is finished: one click advances, unless too many ends were reached on the way.
+    if (board.Contacts == nlines) {
+      sol.Found = true;
+    } else {
+      sol.Why = "no solution: every line is finished, but " + std::to_string(board.Contacts) +
+                " ends were reached for " + std::to_string(nlines) +
+                " lines, so the level can no longer advance";
+    }
+    return sol;
+  }
   const int grid = std::max(options.Grid, 4);
   const std::vector<Point> cands = CandidatePositions(board, grid);
   const int n = static_cast<int>(cands.size());
@@ -425,11 +470,13 @@ Solution Solve(const game::level::LevelData& level, const SolveOptions& options)
     sol.Why = "too many candidate positions; use a coarser grid";
     return sol;
   }
-  // The start itself is a place to commit at only when it lies in the window.
-  const int first_target = InWindow(board.P0.X, board.P0.Y) ? 0 : 1;
+  // The pointer's own place is one to commit at only when it lies in the window, and only at a
+  // commit point (elsewhere it has a candidate of its own).
+  const int first_target = board.AtCommitPoint && InWindow(board.P0.X, board.P0.Y) ? 0 : 1;
   const Moves moves(board, cands, first_target, options.Fair);
 
-  const SearchResult found = Search(moves, nlines, n, first_target, options);
+  const SearchResult found =
+      Search(moves, nlines, n, first_target, board.Finished, board.Contacts, options);
   sol.States = found.States;
   if (found.OverLimit) {
     sol.Why = "no solution within bounds: searched " + std::to_string(sol.States) +
@@ -447,7 +494,7 @@ Solution Solve(const game::level::LevelData& level, const SolveOptions& options)
   for (int c : *found.Commits) sol.Commits.push_back(cands[c]);
 
   // The search is only a model of the rules; the rules themselves have the last word.
-  const ReplayResult check = Replay(level, SolutionFrames(sol.Commits), false);
+  const ReplayResult check = Replay(state, SolutionFrames(sol.Commits), false);
   if (!check.Completed || check.Commits != static_cast<int>(sol.Commits.size())) {
     sol.Why = "internal error: the rules disagree with the search (" +
               (check.Problem.empty() ? std::string("level not completed") : check.Problem) + ")";
@@ -475,7 +522,9 @@ std::vector<Point> OneCommitSolutions(const game::level::LevelData& level) {
   if (nlines == 0) return out;
   const auto radius = static_cast<float>(game::EndRadius);
   const auto& s0 = level.Starts[0];
-  const Board board = MakeBoard(level);
+  game::GameState state;
+  if (!InstallLevel(state, level)) return out;
+  const Board board = MakeBoard(state);
   std::vector<game::TVector> at(nlines);
   for (int y = 0; y < kWindow; ++y) {
     for (int x = 0; x < kWindow; ++x) {

@@ -1,8 +1,9 @@
 #pragma once
 
-// Finds the fewest commits that complete a level, and replays input through the game's own
-// rules. The search prunes with the game's LineHitsRect and InRadius; a solution is accepted only
-// after the replay through TLine::UpdateAll completes the level.
+// Finds the fewest commits that complete a level, from its start or from a state in the middle of
+// play, and replays input through the game's own rules, always on states of its own: the game in
+// play is never touched. The search prunes with the game's LineHitsRect and InRadius; a solution
+// is accepted only after the replay through TLine::UpdateAll completes the level.
 
 #include <cstdint>
 #include <optional>
@@ -11,19 +12,21 @@
 
 #include "game/level/level.h"
 #include "game/solver/script.h"
+#include "game/state.h"
 
 namespace game::solver {
 
-// Fills the game's per-level state from the level through the game's own check and install,
-// without files or input. Level becomes 1 and Finished 0. False, with the game's message, when
-// the counts announce more records than the level has (only a level made in code can).
-bool InstallLevel(const game::level::LevelData& level);
+// Makes the level the state's through the game's own check and install, without files or input.
+// Level becomes 1 and Finished 0. False, with the game's message, when the counts announce more
+// records than the level has (only a level made in code can).
+bool InstallLevel(game::GameState& state, const game::level::LevelData& level);
 
 struct ReplayResult {
   int Commits = 0;         // clicks that committed segments
   bool Completed = false;  // a click advanced past the level
   int FramesRun = 0;
-  std::string Problem;  // first click that did not do what a solution needs, empty if none
+  std::string Problem;    // first click that did not do what a solution needs, empty if none
+  game::GameState State;  // as the frames left it
 };
 
 // Installs the level and runs the frames through the rules with the pointer starting on the
@@ -31,6 +34,9 @@ struct ReplayResult {
 // in memory, so nothing on disk is read or written. With stop_before_advance the click that would
 // only advance is not run, which leaves the finished picture in the game state for drawing.
 ReplayResult Replay(const game::level::LevelData& level, const std::vector<Frame>& frames,
+                    bool stop_before_advance);
+// The same from a state, with the pointer where the state says it is.
+ReplayResult Replay(const game::GameState& from, const std::vector<Frame>& frames,
                     bool stop_before_advance);
 
 struct Point {
@@ -56,6 +62,10 @@ struct Solution {
 };
 
 Solution Solve(const game::level::LevelData& level, const SolveOptions& options);
+// The fewest commits from the state on, with the pointer where the state says it is. A state at a
+// commit point (just loaded, or just committed) plans as the level's start does; one whose free
+// ends moved since plans each next segment from where it began.
+Solution Solve(const game::GameState& state, const SolveOptions& options);
 
 // The bounds the shipped levels are solved with (tools/make-levels.sh), and the editor's.
 inline constexpr SolveOptions kShippedBounds{.Grid = 20};

@@ -129,14 +129,14 @@ class FrameLoopSkip : public game_test::GameDir, public ::testing::WithParamInte
 
   // Start-up as the game does it, on the script's first level.
   void Start(platform::Canvas& canvas, platform::ScriptedInput& input) {
-    game::ResetState();
+    run = game::Game();
     input.KeepCalls(false);
     const auto& levels = GetParam().levels;
     WriteProgress(game_test::LittleEndian({levels.empty() ? 1 : levels.front()}));
     const std::string end_image = std::string(SKERRILAN_SOURCE_DIR) + "/res/gfx/end.png";
     std::string error;
     ASSERT_TRUE(platform::LoadImage(end_image, true, &error)) << error;
-    ASSERT_EQ(app::StartGame(canvas, &input, end_image), app::kExitOk);
+    ASSERT_EQ(app::StartGame(run, canvas, &input, end_image), app::kExitOk);
     for (const auto& step : GetParam().steps) input.Queue(step);
   }
 };
@@ -154,8 +154,8 @@ TEST_P(FrameLoopSkip, ShowsWhatDrawingEveryFrameShows) {
     platform::ScriptedInput input;
     ASSERT_NO_FATAL_FAILURE(Start(canvas, input));
     for (std::size_t i = 0; i < frames; ++i) {
-      game::UpdateGame();
-      app::RenderGame(canvas, screen);
+      game::UpdateGame(state, context);
+      app::RenderGame(canvas, screen, state, context.EndImage.get());
       expected.push_back(screen.Shown());
     }
   }
@@ -170,7 +170,7 @@ TEST_P(FrameLoopSkip, ShowsWhatDrawingEveryFrameShows) {
     shown.push_back(screen.Shown());
     if (shown.size() == frames) input.RequestClose();
   };
-  ASSERT_EQ(app::FrameLoop(input, screen, canvas, wait), app::kExitOk);
+  ASSERT_EQ(app::FrameLoop(run, input, screen, canvas, wait), app::kExitOk);
   ASSERT_EQ(shown.size(), frames);
   for (std::size_t i = 0; i < frames; ++i) EXPECT_EQ(shown[i], expected[i]) << "frame " << i;
   EXPECT_LT(screen.presents, int(frames)) << "no unchanged frame was left out";
@@ -186,6 +186,9 @@ namespace {
 // Random lines of every slope and length, far free ends among them, moved at random from frame
 // to frame: the boxes the scene redraws must always give the picture a whole redraw gives.
 TEST(SceneBoxes, RandomLinesShowWhatAWholeRedrawShows) {
+  game::Game run;
+  game::GameState& state = run.State;
+  game::GameContext& context = run.Context;
   std::mt19937 rng(20261216);
   auto coordinate = [&]() -> float {
     switch (rng() % 6) {
@@ -197,18 +200,17 @@ TEST(SceneBoxes, RandomLinesShowWhatAWholeRedrawShows) {
         return std::uniform_real_distribution<float>(-5, 645)(rng);
     }
   };
-  game::ResetState();
   auto image = std::make_shared<platform::Image>();
   image->Width = image->Height = 21;
   image->HandleX = image->HandleY = 10.5f;
   image->Pixels.assign(21 * 21, 0xFFFFFFFF);
-  game::EndImage = image;
-  game::DoneLines = std::make_shared<game::TList>();
-  game::Ends = {game::CreateEnd(game::Vec(500, 120))};
-  game::Obstacles = {game::CreateObstacle(game::Vec(300, 100), game::Vec(40, 400))};
+  context.EndImage = image;
+  state.DoneLines = std::make_shared<game::TList>();
+  state.Ends = {game::CreateEnd(game::Vec(500, 120))};
+  state.Obstacles = {game::CreateObstacle(game::Vec(300, 100), game::Vec(40, 400))};
   for (int i = 0; i < 6; ++i) {
-    game::Lines.push_back(game::CreateLine(game::Vec(320, 320), game::Vec(320, 320)));
-    game::DoneLines->push_back(game::CreateLine(game::Vec(100, 100), game::Vec(200, 200)));
+    state.Lines.push_back(game::CreateLine(game::Vec(320, 320), game::Vec(320, 320)));
+    state.DoneLines->push_back(game::CreateLine(game::Vec(100, 100), game::Vec(200, 200)));
   }
 
   platform::Canvas scene_canvas, full_canvas;
@@ -220,7 +222,7 @@ TEST(SceneBoxes, RandomLinesShowWhatAWholeRedrawShows) {
     // Some frames change nothing, most move a free end or two, a few move a committed segment.
     const int changes = int(rng() % 4);
     for (int c = 0; c < changes; ++c) {
-      auto& list = rng() % 4 == 0 ? *game::DoneLines : game::Lines;
+      auto& list = rng() % 4 == 0 ? *state.DoneLines : state.Lines;
       auto& line = *list[rng() % list.size()];
       if (rng() % 3 == 0) {
         line.Position = game::CopyVec({coordinate(), coordinate()});
@@ -228,11 +230,10 @@ TEST(SceneBoxes, RandomLinesShowWhatAWholeRedrawShows) {
       line.EndPosition = game::CopyVec({coordinate(), coordinate()});
       line.err = int(rng() % 2);
     }
-    scene.Render(scene_canvas, scene_screen);
-    app::RenderGame(full_canvas, full_screen);
+    scene.Render(scene_canvas, scene_screen, state, context.EndImage.get());
+    app::RenderGame(full_canvas, full_screen, state, context.EndImage.get());
     ASSERT_EQ(scene_screen.Shown(), full_screen.Shown()) << "frame " << frame;
   }
-  game::ResetState();
 }
 
 }  // namespace
@@ -252,18 +253,20 @@ TEST(SceneBoxes, HoldEveryPixelOfALineWithAFarFixedEnd) {
   };
   constexpr double kFar = 3e17;
   for (const auto& c : cases) {
+    game::Game run;
+    game::GameState& state = run.State;
+    game::GameContext& context = run.Context;
     SCOPED_TRACE(testing::Message() << "free end (" << c.free_x << ", " << c.free_y
                                     << "), towards (" << c.dx << ", " << c.dy << ")");
-    game::ResetState();
-    game::DoneLines = std::make_shared<game::TList>();
-    game::Lines = {game::CreateLine(
+    state.DoneLines = std::make_shared<game::TList>();
+    state.Lines = {game::CreateLine(
         game::CopyVec({float(c.free_x + kFar * c.dx), float(c.free_y + kFar * c.dy)}),
         game::CopyVec({c.free_x, c.free_y}))};
     platform::Canvas canvas;
     app::SetUpCanvas(canvas);
     canvas.Cls();
-    const app::DrawnFrame frame = app::DrawnFrame::Capture(canvas);
-    app::DrawGame(canvas);
+    const app::DrawnFrame frame = app::DrawnFrame::Capture(canvas, state, context.EndImage.get());
+    app::DrawGame(canvas, state, context.EndImage.get());
     ASSERT_EQ(frame.Elements().size(), 1u);
     const auto boxes = frame.Boxes(frame.Elements()[0]);
     int drawn = 0, outside = 0;
@@ -280,7 +283,6 @@ TEST(SceneBoxes, HoldEveryPixelOfALineWithAFarFixedEnd) {
     EXPECT_GT(drawn, 100) << "the line does not cross the canvas";
     EXPECT_EQ(outside, 0) << "of " << drawn << " pixels drawn";
   }
-  game::ResetState();
 }
 
 }  // namespace

@@ -54,8 +54,8 @@ class Restart : public game_test::GameDir {
     ASSERT_NO_FATAL_FAILURE(GameDir::SetUp());
     WriteLevel(3, kTwoLines);
     WriteProgress(game_test::LittleEndian({3}));
-    game::InputSource = &keys;
-    ASSERT_EQ(app::StartGame(canvas, &keys, "no-such-image.png"), app::kExitOk);
+    context.InputSource = &keys;
+    ASSERT_EQ(app::StartGame(run, canvas, &keys, "no-such-image.png"), app::kExitOk);
   }
 
   // Runs one frame with the step's input.
@@ -67,34 +67,34 @@ class Restart : public game_test::GameDir {
   WithRestartKey keys{input};
   platform::Canvas canvas;
   platform::NullScreen screen;
-  app::GameLoop loop{keys, screen, canvas};
+  app::GameLoop loop{run, keys, screen, canvas};
 };
 
 TEST_F(Restart, AfterACommitTheLevelIsAsFreshlyLoaded) {
   // A reaches its end, B commits a segment: one end finished, one segment done.
   ASSERT_TRUE(Frame({50, 0}));
   ASSERT_TRUE(Frame({0, 0, 1}));
-  ASSERT_EQ(game::EndsReached, 1);
-  ASSERT_EQ(game::DoneLines->size(), 2u);
-  ASSERT_EQ(game::Ends[0]->fin, 1);
+  ASSERT_EQ(state.EndsReached, 1);
+  ASSERT_EQ(state.DoneLines->size(), 2u);
+  ASSERT_EQ(state.Ends[0]->fin, 1);
   const std::size_t moves = input.MoveMouseCalls().size();
 
   keys.PressR();
   input.Press();  // a press in the same frame belongs to the level that is left
   ASSERT_TRUE(Frame());
 
-  EXPECT_EQ(game::Level, 3);
-  EXPECT_EQ(game::Finished, 0);
-  EXPECT_EQ(game::EndsReached, 0);
-  EXPECT_TRUE(game::DoneLines->empty());
-  ASSERT_EQ(game::Ends.size(), 2u);
-  EXPECT_EQ(game::Ends[0]->fin, 0);
-  ASSERT_EQ(game::Lines.size(), 2u);
+  EXPECT_EQ(state.Level, 3);
+  EXPECT_EQ(state.Finished, 0);
+  EXPECT_EQ(state.EndsReached, 0);
+  EXPECT_TRUE(state.DoneLines->empty());
+  ASSERT_EQ(state.Ends.size(), 2u);
+  EXPECT_EQ(state.Ends[0]->fin, 0);
+  ASSERT_EQ(state.Lines.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
-    ASSERT_TRUE(game::Lines[i]);
-    EXPECT_EQ(game::Lines[i]->Position->X, game::Starts[i]->Position->X);
-    EXPECT_EQ(game::Lines[i]->EndPosition->X, game::Starts[i]->Position->X);
-    EXPECT_EQ(game::Lines[i]->EndPosition->Y, game::Starts[i]->Position->Y);
+    ASSERT_TRUE(state.Lines[i]);
+    EXPECT_EQ(state.Lines[i]->Position->X, state.Starts[i]->Position->X);
+    EXPECT_EQ(state.Lines[i]->EndPosition->X, state.Starts[i]->Position->X);
+    EXPECT_EQ(state.Lines[i]->EndPosition->Y, state.Starts[i]->Position->Y);
   }
   // The pointer is placed on the first start again, as at a program start.
   ASSERT_EQ(input.MoveMouseCalls().size(), moves + 1);
@@ -102,7 +102,7 @@ TEST_F(Restart, AfterACommitTheLevelIsAsFreshlyLoaded) {
   // And the level plays on from there: the same motion reaches the same end.
   ASSERT_TRUE(Frame({50, 0}));
   ASSERT_TRUE(Frame({0, 0, 1}));
-  EXPECT_EQ(game::EndsReached, 1);
+  EXPECT_EQ(state.EndsReached, 1);
   EXPECT_EQ(loop.Finish(), app::kExitOk);
   EXPECT_EQ(StoredProgress(), 3);
 }
@@ -110,13 +110,13 @@ TEST_F(Restart, AfterACommitTheLevelIsAsFreshlyLoaded) {
 TEST_F(Restart, TheClosingScreenIgnoresIt) {
   fs::remove(LevelFilePath(3));
   WriteProgress(game_test::LittleEndian({7}));  // no such level: the closing word at once
-  ASSERT_EQ(app::StartGame(canvas, &keys, "no-such-image.png"), app::kExitOk);
-  ASSERT_EQ(game::Finished, 1);
+  ASSERT_EQ(app::StartGame(run, canvas, &keys, "no-such-image.png"), app::kExitOk);
+  ASSERT_EQ(state.Finished, 1);
   const std::size_t moves = input.MoveMouseCalls().size();
   keys.PressR();
   ASSERT_TRUE(Frame());
-  EXPECT_EQ(game::Finished, 1);
-  EXPECT_EQ(game::Level, 1);
+  EXPECT_EQ(state.Finished, 1);
+  EXPECT_EQ(state.Level, 1);
   EXPECT_EQ(input.MoveMouseCalls().size(), moves);
 }
 
@@ -140,7 +140,7 @@ class RestartAfterTheFileChanged : public Restart,
 TEST_P(RestartAfterTheFileChanged, EndsAsAStartWould) {
   const FileChange& c = GetParam();
   ASSERT_TRUE(Frame({50, 0}));
-  const float free_end = game::Lines[0]->EndPosition->X;
+  const float free_end = state.Lines[0]->EndPosition->X;
   if (c.level) {
     WriteLevel(3, *c.level);
   } else {
@@ -148,11 +148,11 @@ TEST_P(RestartAfterTheFileChanged, EndsAsAStartWould) {
   }
   keys.PressR();
   EXPECT_EQ(Frame(), c.plays_on);
-  EXPECT_EQ(game::Finished, c.finished);
+  EXPECT_EQ(state.Finished, c.finished);
   EXPECT_EQ(StoredProgress(), c.stored_after_frame);
   if (!c.plays_on) {
     // Checked before anything changed: the level in play is as it was.
-    EXPECT_EQ(game::Lines[0]->EndPosition->X, free_end);
+    EXPECT_EQ(state.Lines[0]->EndPosition->X, free_end);
   }
   EXPECT_EQ(loop.Finish(), c.exit_status);
   EXPECT_EQ(StoredProgress(), c.stored_at_end);

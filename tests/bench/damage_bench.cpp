@@ -11,11 +11,15 @@
 
 #include "app/scene.h"
 #include "game/model.h"
+#include "game/state.h"
 #include "platform/canvas.h"
 #include "platform/image.h"
 #include "platform/screen.h"
 
 namespace {
+
+// The game the benchmark draws, set up anew by each case.
+game::Game bench_game;
 
 // Adds up the changed boxes' area.
 class AreaScreen final : public platform::Screen {
@@ -35,21 +39,22 @@ void Marker() {
   image->Width = image->Height = 24;
   image->HandleX = image->HandleY = 12;
   image->Pixels.assign(24 * 24, 0xFFFFFFFF);
-  game::EndImage = image;
+  bench_game.Context.EndImage = image;
 }
 
 void OneLine(int x, int y, int ex, int ey) {
-  game::Lines.push_back(game::CreateLine(Vec(x, y), Vec(ex, ey)));
+  bench_game.State.Lines.push_back(game::CreateLine(Vec(x, y), Vec(ex, ey)));
 }
 
 // A level like the shipped ones: two ends, three walls, and the lines the case adds.
 void Scenery() {
-  game::ResetState();
+  bench_game = game::Game();
   Marker();
-  game::DoneLines = std::make_shared<game::TList>();
-  game::Ends = {game::CreateEnd(Vec(560, 100)), game::CreateEnd(Vec(560, 540))};
+  bench_game.State.DoneLines = std::make_shared<game::TList>();
+  bench_game.State.Ends = {game::CreateEnd(Vec(560, 100)), game::CreateEnd(Vec(560, 540))};
   for (int i = 0; i < 3; ++i) {
-    game::Obstacles.push_back(game::CreateObstacle(Vec(200 + 120 * i, 80), Vec(30, 400)));
+    bench_game.State.Obstacles.push_back(
+        game::CreateObstacle(Vec(200 + 120 * i, 80), Vec(30, 400)));
   }
 }
 
@@ -61,39 +66,40 @@ struct Case {
 
 const Case kCases[] = {
     {"short segment moving", [] { OneLine(100, 320, 130, 330); },
-     [](long n) { game::Lines[0]->EndPosition->X = 130.0f + float(n % 2) * 3; }},
+     [](long n) { bench_game.State.Lines[0]->EndPosition->X = 130.0f + float(n % 2) * 3; }},
     {"long segment moving", [] { OneLine(20, 20, 620, 600); },
-     [](long n) { game::Lines[0]->EndPosition->X = 620.0f - float(n % 2) * 3; }},
+     [](long n) { bench_game.State.Lines[0]->EndPosition->X = 620.0f - float(n % 2) * 3; }},
     {"five lines moving",
      [] {
        for (int i = 0; i < 5; ++i) OneLine(60, 60 + 110 * i, 160 + 20 * i, 90 + 110 * i);
      },
      [](long n) {
-       for (auto& line : game::Lines) line->EndPosition->X += n % 2 ? 4.0f : -4.0f;
+       for (auto& line : bench_game.State.Lines) line->EndPosition->X += n % 2 ? 4.0f : -4.0f;
      }},
     {"commit",
      [] {
        OneLine(100, 320, 180, 300);
-       game::DoneLines->push_back(game::CreateLine(Vec(40, 320), Vec(100, 320)));
+       bench_game.State.DoneLines->push_back(game::CreateLine(Vec(40, 320), Vec(100, 320)));
      },
      [](long n) {
        // A segment joins the committed ones and the free end starts anew, and back.
        if (n % 2) {
-         game::DoneLines->push_back(game::CreateLine(Vec(100, 320), Vec(180, 300)));
-         game::Lines[0]->Position = Vec(180, 300);
-         game::Lines[0]->EndPosition = Vec(180, 300);
+         bench_game.State.DoneLines->push_back(game::CreateLine(Vec(100, 320), Vec(180, 300)));
+         bench_game.State.Lines[0]->Position = Vec(180, 300);
+         bench_game.State.Lines[0]->EndPosition = Vec(180, 300);
        } else {
-         game::DoneLines->pop_back();
-         game::Lines[0]->Position = Vec(100, 320);
-         game::Lines[0]->EndPosition = Vec(180, 300);
+         bench_game.State.DoneLines->pop_back();
+         bench_game.State.Lines[0]->Position = Vec(100, 320);
+         bench_game.State.Lines[0]->EndPosition = Vec(180, 300);
        }
      }},
     {"level change", [] { OneLine(100, 320, 100, 320); },
      [](long n) {
        // Every record replaced, as a load does.
-       game::Obstacles = {game::CreateObstacle(Vec(n % 2 ? 300 : 200, 80), Vec(30, 400))};
-       game::Ends = {game::CreateEnd(Vec(n % 2 ? 500 : 560, 100))};
-       game::Lines = {game::CreateLine(Vec(n % 2 ? 80 : 100, 320), Vec(100, 320))};
+       bench_game.State.Obstacles = {
+           game::CreateObstacle(Vec(n % 2 ? 300 : 200, 80), Vec(30, 400))};
+       bench_game.State.Ends = {game::CreateEnd(Vec(n % 2 ? 500 : 560, 100))};
+       bench_game.State.Lines = {game::CreateLine(Vec(n % 2 ? 80 : 100, 320), Vec(100, 320))};
      }},
 };
 
@@ -106,22 +112,23 @@ void Frame(benchmark::State& state) {
   app::SetUpCanvas(canvas);
   AreaScreen screen;
   app::Scene scene;
-  scene.Render(canvas, screen);  // the first two frames are shown whole
+  scene.Render(canvas, screen, bench_game.State,
+               bench_game.Context.EndImage.get());  // the first two frames are shown whole
   c.change(1);
-  scene.Render(canvas, screen);
+  scene.Render(canvas, screen, bench_game.State, bench_game.Context.EndImage.get());
   screen = AreaScreen();
   long n = 0;
   for (auto _ : state) {
     c.change(n++);
     if (damage) {
-      scene.Render(canvas, screen);
+      scene.Render(canvas, screen, bench_game.State, bench_game.Context.EndImage.get());
     } else {
-      app::RenderGame(canvas, screen);
+      app::RenderGame(canvas, screen, bench_game.State, bench_game.Context.EndImage.get());
     }
   }
   state.counters["area"] = screen.frames > 0 ? screen.area / screen.frames : 0;
   state.SetLabel(std::string(c.name) + (damage ? ", changed boxes" : ", whole frame"));
-  game::ResetState();
+  bench_game = game::Game();
 }
 
 BENCHMARK(Frame)

@@ -16,12 +16,16 @@
 #include "game/files.h"
 #include "game/model.h"
 #include "game/rules.h"
+#include "game/state.h"
 #include "platform/canvas.h"
 #include "platform/image.h"
 #include "platform/screen.h"
 #include "platform/scripted_input.h"
 
 namespace {
+
+// The game the benchmark draws, set up anew by each case.
+game::Game bench_game;
 
 constexpr int kStressLines = 32;
 constexpr int kStressObstacles = 128;
@@ -46,9 +50,11 @@ struct Frame {
     const int dy = (step / 24) % 2 == 0 ? 3 : -3;
     ++step;
     input.Queue({dx, dy});
-    game::UpdateGame();
+    game::UpdateGame(bench_game.State, bench_game.Context);
   }
-  void Render() { app::RenderGame(canvas, screen); }
+  void Render() {
+    app::RenderGame(canvas, screen, bench_game.State, bench_game.Context.EndImage.get());
+  }
   void Run() {
     Update();
     Render();
@@ -60,14 +66,14 @@ bool SetUpGame(benchmark::State& state, Frame& frame) {
     state.SkipWithError("cannot enter the source directory");
     return false;
   }
-  game::ResetState();
+  bench_game = game::Game();
   std::string error;
-  game::EndImage = platform::LoadImage("res\\gfx\\end.png", true, &error);
-  if (!game::EndImage) {
+  bench_game.Context.EndImage = platform::LoadImage("res\\gfx\\end.png", true, &error);
+  if (!bench_game.Context.EndImage) {
     state.SkipWithError(error.c_str());
     return false;
   }
-  game::InputSource = &frame.input;
+  bench_game.Context.InputSource = &frame.input;
   return true;
 }
 
@@ -75,12 +81,12 @@ void ShippedLevel(benchmark::State& state) {
   Frame frame;
   if (!SetUpGame(state, frame)) return;
   const auto level = static_cast<std::int32_t>(state.range(0));
-  if (game::LoadLevel(level) != game::kLevelLoaded) {
+  if (game::LoadLevel(bench_game.State, bench_game.Context, level) != game::kLevelLoaded) {
     state.SkipWithError("cannot load the level");
     return;
   }
   for (auto _ : state) frame.Run();
-  game::ResetState();
+  bench_game = game::Game();
 }
 
 void BuildStressLevel() {
@@ -90,26 +96,26 @@ void BuildStressLevel() {
     // A quarter of the lines are flung a million pixels per pixel of motion.
     const int f = i % 4 == 0 ? 1000000 : 1 + i % 3;
     auto start = game::CreateStart(Vec(at(i, 37, 11), at(i, 53, 29)), Vec(f, i % 2 ? -f : f));
-    game::Starts.push_back(start);
+    bench_game.State.Starts.push_back(start);
     const bool far = i % 2 == 0;
-    game::Lines.push_back(game::CreateLine(
+    bench_game.State.Lines.push_back(game::CreateLine(
         start->Position, far ? Vec(i % 4 ? kFar : -kFar, -kFar) : game::CopyVec(*start->Position)));
   }
   for (int i = 0; i < kStressObstacles; ++i) {
-    game::Obstacles.push_back(
+    bench_game.State.Obstacles.push_back(
         game::CreateObstacle(Vec(at(i, 71, 5), at(i, 43, 17)), Vec(8 + i % 24, 8 + i % 17)));
   }
   for (int i = 0; i < kStressEnds; ++i) {
-    game::Ends.push_back(game::CreateEnd(Vec(at(i, 29, 301), at(i, 61, 7))));
-    game::Ends.back()->fin = i % 2;
+    bench_game.State.Ends.push_back(game::CreateEnd(Vec(at(i, 29, 301), at(i, 61, 7))));
+    bench_game.State.Ends.back()->fin = i % 2;
   }
-  game::DoneLines = std::make_shared<game::TList>();
+  bench_game.State.DoneLines = std::make_shared<game::TList>();
   game::VecRef from = Vec(320, 320);
   for (int i = 0; i < kStressCommitted; ++i) {
     // Chains wander inside the window; every tenth segment runs off a billion pixels.
     game::VecRef to =
         i % 10 == 9 ? Vec(i % 20 == 9 ? kFar : -kFar, kFar / 2) : Vec(at(i, 83, 3), at(i, 97, 13));
-    game::DoneLines->push_back(game::CreateLine(from, to));
+    bench_game.State.DoneLines->push_back(game::CreateLine(from, to));
     from = i % 10 == 9 ? Vec(at(i, 13, 0), at(i, 7, 0)) : to;
   }
 }
@@ -127,7 +133,7 @@ void Stress(benchmark::State& state) {
     if (part != kUpdateOnly) frame.Render();
   }
   state.SetLabel(part == kWhole ? "frame" : part == kUpdateOnly ? "UpdateGame" : "RenderGame");
-  game::ResetState();
+  bench_game = game::Game();
 }
 
 // The shipped levels with the most lines (16) and the most obstacles among four-line levels (15).

@@ -10,6 +10,7 @@
 #include "game/files.h"
 #include "game/model.h"
 #include "game/rules.h"
+#include "game/state.h"
 #include "platform/canvas.h"
 #include "platform/image.h"
 #include "platform/screen.h"
@@ -45,11 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::WriteFile("res/lvl/1.lvl", data, size);
   platform::ScriptedInput input;
   input.KeepCalls(false);
-  game::ResetState();
-  game::InputSource = &input;
-  game::EndImage = marker;
-  game::Level = 1;
-  if (game::LoadLevel(1) == game::kLevelLoaded) {
+  game::Game run;
+  game::GameState& state = run.State;
+  game::GameContext& context = run.Context;
+  context.InputSource = &input;
+  context.EndImage = marker;
+  state.Level = 1;
+  if (game::LoadLevel(state, context, 1) == game::kLevelLoaded) {
     platform::NullScreen screen;
     // Drawing a frame costs far more than playing one, so each input draws two of its frames:
     // the last, and one its length picks. Over the corpus every frame of the script is drawn.
@@ -57,10 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t picked = size % kSteps;
     for (std::size_t i = 0; i < kSteps; ++i) {
       input.Queue(kScript[i]);
-      game::UpdateGame();
-      if (i == picked || i == kSteps - 1) app::RenderGame(*canvas, screen);
+      game::UpdateGame(state, context);
+      if (i == picked || i == kSteps - 1)
+        app::RenderGame(*canvas, screen, state, context.EndImage.get());
     }
   }
-  game::ResetState();
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "game/level/level_code.h"
 #include "game/model.h"
 #include "game/rules.h"
+#include "game/state.h"
 #include "game/storage.h"
 #include "platform/scripted_input.h"
 #include "scratch_dir.h"
@@ -47,17 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   game::SingleLevelStorage storage(*bytes, "the shared level");
   platform::ScriptedInput input;
   input.KeepCalls(false);
-  game::ResetState();
-  game::StorageSource = &storage;
-  game::InputSource = &input;
-  game::LoadProgress();
-  if (game::LoadLevel(game::Level) != game::kLevelLoaded) __builtin_trap();
+  game::Game run;
+  game::GameState& state = run.State;
+  game::GameContext& context = run.Context;
+  context.StorageSource = &storage;
+  context.InputSource = &input;
+  game::LoadProgress(state, context);
+  if (game::LoadLevel(state, context, state.Level) != game::kLevelLoaded) __builtin_trap();
   for (const auto& step : kScript) {
     input.Queue(step);
-    game::UpdateGame();
+    game::UpdateGame(state, context);
   }
-  game::SaveProgress();
-  game::ResetState();
+  game::SaveProgress(state, context);
   if (std::filesystem::exists(game::kProgressPath)) __builtin_trap();
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "game/files.h"
 #include "game/model.h"
+#include "game/state.h"
 #include "scratch_dir.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -16,19 +17,22 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::WriteFile(game::kProgressPath, data, size);
-  game::Level = 12345;
-  game::LoadProgress();
+  game::Game run;
+  game::GameState& state = run.State;
+  game::GameContext& context = run.Context;
+  state.Level = 12345;
+  game::LoadProgress(state, context);
   std::int32_t expected = 1;
   if (size >= 4) {
     expected =
         static_cast<std::int32_t>(std::uint32_t{data[0]} | std::uint32_t{data[1]} << 8 |
                                   std::uint32_t{data[2]} << 16 | std::uint32_t{data[3]} << 24);
   }
-  if (game::Level != expected) __builtin_trap();
-  game::SaveProgress();
+  if (state.Level != expected) __builtin_trap();
+  game::SaveProgress(state, context);
   if (std::filesystem::file_size(game::kProgressPath) != 4) __builtin_trap();
-  game::Level = 12345;
-  game::LoadProgress();
-  if (game::Level != expected) __builtin_trap();
+  state.Level = 12345;
+  game::LoadProgress(state, context);
+  if (state.Level != expected) __builtin_trap();
   return 0;
 }

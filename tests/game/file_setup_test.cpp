@@ -105,9 +105,9 @@ TEST_P(ProgressSetup, SaveKeepsWhatThePlayerSetUp) {
     ASSERT_EQ(chmod(".", c.dir_mode), 0);
   }
 
-  const ChildResult r = InChild(c.unprivileged, [] {
-    game::Level = kNew;
-    game::SaveProgress();
+  const ChildResult r = InChild(c.unprivileged, [this] {
+    state.Level = kNew;
+    game::SaveProgress(state, context);
   });
   chmod(".", 0700);
 
@@ -211,8 +211,8 @@ TEST_F(ProgressSetup, SaveAsRootKeepsThePlayersOwnership) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
   OldFile("progress", 0644);
   ASSERT_EQ(chown("progress", kNobody, kNobody), 0);
-  game::Level = kNew;
-  game::SaveProgress();
+  state.Level = kNew;
+  game::SaveProgress(state, context);
   struct stat s {};
   ASSERT_EQ(stat("progress", &s), 0);
   EXPECT_EQ(s.st_uid, kNobody);
@@ -245,15 +245,15 @@ TEST_P(NotARegularFile, ReadsAsAbsentWithoutBlocking) {
   WriteLevel(2, {1, 1, 0, 0, 0, 0, 10, 10, 1, 1, 20, 20});
   c.setup();
   const bool load_level = c.load_level;
-  const ChildResult r = InChild(false, [load_level] {
-    game::Level = 7;
+  const ChildResult r = InChild(false, [this, load_level] {
+    state.Level = 7;
     if (load_level) {
-      game::Level = 1;
-      const std::int32_t got = game::LoadLevel(1);
-      _exit(got == game::kLevelMissing && game::Finished == 1 && game::Level == 1 ? 0 : 1);
+      state.Level = 1;
+      const std::int32_t got = game::LoadLevel(state, context, 1);
+      _exit(got == game::kLevelMissing && state.Finished == 1 && state.Level == 1 ? 0 : 1);
     }
-    game::LoadProgress();
-    _exit(game::Level == 1 ? 0 : 1);
+    game::LoadProgress(state, context);
+    _exit(state.Level == 1 ? 0 : 1);
   });
   EXPECT_TRUE(EndedWell(r)) << Describe(r.status) << "\n" << r.err;
 }

@@ -40,23 +40,23 @@ using LevelFile = GameDir;
 TEST_F(LevelFile, TheFortyEightByteExample) {
   WriteLevel(3, {1, 1, 0, 0, 0, 0, 100, 100, 1, 1, 200, 200});
   ASSERT_EQ(fs::file_size(LevelFilePath(3)), 48u);
-  game::Level = 3;
+  state.Level = 3;
   input.Press();  // made before the level was ready: must not carry over
   input.MovePointer(30, 30);
 
-  EXPECT_EQ(game::LoadLevel(3), game::kLevelLoaded);
+  EXPECT_EQ(game::LoadLevel(state, context, 3), game::kLevelLoaded);
 
-  EXPECT_EQ(game::Level, 3);
-  EXPECT_EQ(game::Finished, 0);
-  EXPECT_EQ(game::EndsReached, 0);
-  ASSERT_NE(game::DoneLines, nullptr);
-  EXPECT_TRUE(game::DoneLines->empty());
-  ASSERT_EQ(game::Starts.size(), 1u);
-  ASSERT_EQ(game::Lines.size(), 1u);
-  ASSERT_EQ(game::Ends.size(), 1u);
-  EXPECT_TRUE(game::Obstacles.empty());
-  const auto& start = *game::Starts[0];
-  const auto& line = *game::Lines[0];
+  EXPECT_EQ(state.Level, 3);
+  EXPECT_EQ(state.Finished, 0);
+  EXPECT_EQ(state.EndsReached, 0);
+  ASSERT_NE(state.DoneLines, nullptr);
+  EXPECT_TRUE(state.DoneLines->empty());
+  ASSERT_EQ(state.Starts.size(), 1u);
+  ASSERT_EQ(state.Lines.size(), 1u);
+  ASSERT_EQ(state.Ends.size(), 1u);
+  EXPECT_TRUE(state.Obstacles.empty());
+  const auto& start = *state.Starts[0];
+  const auto& line = *state.Lines[0];
   EXPECT_EQ(start.Position->X, 100.0f);
   EXPECT_EQ(start.MSFactor->Y, 1.0f);
   EXPECT_EQ(line.Position->X, 100.0f);
@@ -65,15 +65,15 @@ TEST_F(LevelFile, TheFortyEightByteExample) {
   // Three separate vectors: the first segment shares nothing with its start or with itself.
   EXPECT_NE(line.Position, line.EndPosition);
   EXPECT_NE(line.Position, start.Position);
-  EXPECT_EQ(game::Ends[0]->Position->X, 200.0f);
-  EXPECT_EQ(game::Ends[0]->fin, 0);
+  EXPECT_EQ(state.Ends[0]->Position->X, 200.0f);
+  EXPECT_EQ(state.Ends[0]->fin, 0);
 
   EXPECT_EQ(input.Calls(), (std::vector<std::string>{"MoveMouse 100 100", "DiscardMouse", "MotionX",
                                                      "MotionY", "LeftPresses"}));
-  EXPECT_EQ(game::MouseClicks, 0);
-  game::TInput::Update();
-  EXPECT_EQ(game::MouseDX, 0);
-  EXPECT_EQ(game::MouseClicks, 0);
+  EXPECT_EQ(state.MouseClicks, 0);
+  game::TInput::Update(state, context.InputSource);
+  EXPECT_EQ(state.MouseDX, 0);
+  EXPECT_EQ(state.MouseClicks, 0);
 }
 
 struct LayoutCase {
@@ -123,7 +123,8 @@ void ExpectLoadInLittleMemory(std::int32_t n, std::int32_t result) {
       setrlimit(RLIMIT_AS, &limit);
     }
     const long before = PeakKb();
-    const bool loaded = game::LoadLevel(n) == result;
+    game::Game child_game;
+    const bool loaded = game::LoadLevel(child_game.State, child_game.Context, n) == result;
     _exit(!loaded ? 1 : PeakKb() - before > kMostGrowthKb ? 2 : 0);
   }
   int status = 0;
@@ -146,21 +147,21 @@ TEST_P(LevelLayout, ReadsTheRecordsTheCountsAnnounce) {
     fs::resize_file(LevelFilePath(1), fs::file_size(LevelFilePath(1)) + c.sparse_tail);
   }
   ASSERT_NO_FATAL_FAILURE(ExpectLoadInLittleMemory(1, game::kLevelLoaded));
-  ASSERT_EQ(game::LoadLevel(1), game::kLevelLoaded);
-  EXPECT_EQ(game::Starts.size(), c.starts);
-  EXPECT_EQ(game::Lines.size(), c.starts);
-  EXPECT_EQ(game::Ends.size(), c.ends);
-  EXPECT_EQ(game::Obstacles.size(), c.obstacles);
-  EXPECT_EQ(game::Lasers.Length, c.lasers);
-  EXPECT_EQ(game::Portals.Length, c.portals);
-  EXPECT_EQ(game::Switches.Length, c.switches);
-  for (const auto& s : game::Starts) EXPECT_NE(s, nullptr);
-  for (const auto& l : game::Lines) EXPECT_NE(l, nullptr);
+  ASSERT_EQ(game::LoadLevel(state, context, 1), game::kLevelLoaded);
+  EXPECT_EQ(state.Starts.size(), c.starts);
+  EXPECT_EQ(state.Lines.size(), c.starts);
+  EXPECT_EQ(state.Ends.size(), c.ends);
+  EXPECT_EQ(state.Obstacles.size(), c.obstacles);
+  EXPECT_EQ(state.Lasers.Length, c.lasers);
+  EXPECT_EQ(state.Portals.Length, c.portals);
+  EXPECT_EQ(state.Switches.Length, c.switches);
+  for (const auto& s : state.Starts) EXPECT_NE(s, nullptr);
+  for (const auto& l : state.Lines) EXPECT_NE(l, nullptr);
   if (c.ends > 0) {
-    EXPECT_EQ(game::Ends.back()->Position->X, c.last_end_x);
+    EXPECT_EQ(state.Ends.back()->Position->X, c.last_end_x);
   }
   if (c.obstacles > 0) {
-    EXPECT_EQ(game::Obstacles.back()->Position->X, c.last_obstacle_x);
+    EXPECT_EQ(state.Obstacles.back()->Position->X, c.last_obstacle_x);
   }
   if (c.starts == 0) {
     EXPECT_TRUE(input.Calls().empty()) << "no pointer move, no sample";
@@ -223,39 +224,39 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LevelFile, StartRecordWithMirroredFactor) {
   WriteLevel(1, {1, 0, 0, 0, 0, 0, 50, 60, -1, 2});
-  ASSERT_EQ(game::LoadLevel(1), game::kLevelLoaded);
-  const auto& start = *game::Starts[0];
+  ASSERT_EQ(game::LoadLevel(state, context, 1), game::kLevelLoaded);
+  const auto& start = *state.Starts[0];
   EXPECT_EQ(start.Position->X, 50.0f);
   EXPECT_EQ(start.Position->Y, 60.0f);
   EXPECT_EQ(start.MSFactor->X, -1.0f);
   EXPECT_EQ(start.MSFactor->Y, 2.0f);
-  EXPECT_EQ(game::Lines[0]->Position->X, 50.0f);
-  EXPECT_EQ(game::Lines[0]->EndPosition->Y, 60.0f);
+  EXPECT_EQ(state.Lines[0]->Position->X, 50.0f);
+  EXPECT_EQ(state.Lines[0]->EndPosition->Y, 60.0f);
   EXPECT_EQ(input.MoveMouseCalls(), (std::vector<std::pair<int, int>>{{50, 60}}));
 }
 
 TEST_F(LevelFile, OnlyTheFirstStartPlacesThePointer) {
   WriteLevel(1, {3, 0, 0, 0, 0, 0, 1, 2, 1, 1, 3, 4, 1, 1, 5, 6, 1, 1});
-  ASSERT_EQ(game::LoadLevel(1), game::kLevelLoaded);
+  ASSERT_EQ(game::LoadLevel(state, context, 1), game::kLevelLoaded);
   EXPECT_EQ(input.MoveMouseCalls().size(), 1u);
   EXPECT_EQ(input.DiscardCount(), 1);
-  EXPECT_EQ(game::Lines[2]->Position->X, 5.0f);
+  EXPECT_EQ(state.Lines[2]->Position->X, 5.0f);
 }
 
 TEST_F(LevelFile, LoadingReleasesThePreviousLevel) {
   WriteLevel(1, {1, 1, 1, 0, 0, 0, 10, 10, 1, 1, 20, 20, 50, 50, 5, 5});
   WriteLevel(2, {1, 0, 0, 0, 0, 0, 10, 10, 1, 1});
-  ASSERT_EQ(game::LoadLevel(1), game::kLevelLoaded);
-  game::DoneLines->push_back(game::CreateLine(game::Vec(1, 1), game::Vec(2, 2)));
-  const std::weak_ptr<game::TLine> line = game::Lines[0];
-  const std::weak_ptr<game::TVector> line_end = game::Lines[0]->EndPosition;
-  const std::weak_ptr<game::TLine> done = game::DoneLines->front();
-  const std::weak_ptr<game::TStart> start = game::Starts[0];
-  const std::weak_ptr<game::TVector> factor = game::Starts[0]->MSFactor;
-  const std::weak_ptr<game::TEnd> end = game::Ends[0];
-  const std::weak_ptr<game::TObstacle> obstacle = game::Obstacles[0];
+  ASSERT_EQ(game::LoadLevel(state, context, 1), game::kLevelLoaded);
+  state.DoneLines->push_back(game::CreateLine(game::Vec(1, 1), game::Vec(2, 2)));
+  const std::weak_ptr<game::TLine> line = state.Lines[0];
+  const std::weak_ptr<game::TVector> line_end = state.Lines[0]->EndPosition;
+  const std::weak_ptr<game::TLine> done = state.DoneLines->front();
+  const std::weak_ptr<game::TStart> start = state.Starts[0];
+  const std::weak_ptr<game::TVector> factor = state.Starts[0]->MSFactor;
+  const std::weak_ptr<game::TEnd> end = state.Ends[0];
+  const std::weak_ptr<game::TObstacle> obstacle = state.Obstacles[0];
 
-  ASSERT_EQ(game::LoadLevel(2), game::kLevelLoaded);
+  ASSERT_EQ(game::LoadLevel(state, context, 2), game::kLevelLoaded);
   EXPECT_TRUE(line.expired());
   EXPECT_TRUE(line_end.expired());
   EXPECT_TRUE(done.expired());
@@ -263,21 +264,21 @@ TEST_F(LevelFile, LoadingReleasesThePreviousLevel) {
   EXPECT_TRUE(factor.expired());
   EXPECT_TRUE(end.expired());
   EXPECT_TRUE(obstacle.expired());
-  EXPECT_TRUE(game::DoneLines->empty());
+  EXPECT_TRUE(state.DoneLines->empty());
 }
 
 TEST_F(LevelFile, MissingFileFinishesTheGameAndStoresLevelOne) {
   WriteLevel(1, {1, 1, 0, 0, 0, 0, 10, 10, 1, 1, 20, 20});
-  ASSERT_EQ(game::LoadLevel(1), game::kLevelLoaded);
-  const auto lines = game::Lines;
-  game::Level = 2;
+  ASSERT_EQ(game::LoadLevel(state, context, 1), game::kLevelLoaded);
+  const auto lines = state.Lines;
+  state.Level = 2;
 
-  EXPECT_EQ(game::LoadLevel(2), game::kLevelMissing);
-  EXPECT_EQ(game::Level, 1);
-  EXPECT_EQ(game::Finished, 1);
+  EXPECT_EQ(game::LoadLevel(state, context, 2), game::kLevelMissing);
+  EXPECT_EQ(state.Level, 1);
+  EXPECT_EQ(state.Finished, 1);
   EXPECT_EQ(StoredProgress(), 1);
-  EXPECT_EQ(game::Lines, lines);
-  EXPECT_EQ(game::Ends.size(), 1u);
+  EXPECT_EQ(state.Lines, lines);
+  EXPECT_EQ(state.Ends.size(), 1u);
 }
 
 struct BrokenCase {
@@ -291,16 +292,16 @@ class BrokenLevel : public GameDir, public ::testing::WithParamInterface<BrokenC
 
 TEST_P(BrokenLevel, LeavesEveryGlobalAsItWas) {
   WriteLevel(1, {1, 1, 1, 2, 0, 0, 10, 10, 1, 1, 20, 20, 50, 50, 5, 5});
-  game::Level = 1;
-  ASSERT_EQ(game::LoadLevel(1), game::kLevelLoaded);
-  game::EndsReached = 1;
-  game::Ends[0]->fin = 1;
-  const auto starts = game::Starts;
-  const auto lines = game::Lines;
-  const auto ends = game::Ends;
-  const auto obstacles = game::Obstacles;
-  const auto done = game::DoneLines;
-  game::Level = 2;
+  state.Level = 1;
+  ASSERT_EQ(game::LoadLevel(state, context, 1), game::kLevelLoaded);
+  state.EndsReached = 1;
+  state.Ends[0]->fin = 1;
+  const auto starts = state.Starts;
+  const auto lines = state.Lines;
+  const auto ends = state.Ends;
+  const auto obstacles = state.Obstacles;
+  const auto done = state.DoneLines;
+  state.Level = 2;
   WriteProgress(LittleEndian({2}));
   game_test::WriteBytes(LevelFilePath(2), GetParam().bytes);
   if (GetParam().sparse_tail > 0) {
@@ -310,7 +311,7 @@ TEST_P(BrokenLevel, LeavesEveryGlobalAsItWas) {
   ASSERT_NO_FATAL_FAILURE(ExpectLoadInLittleMemory(2, game::kLevelBroken));
 
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(game::LoadLevel(2), game::kLevelBroken);
+  EXPECT_EQ(game::LoadLevel(state, context, 2), game::kLevelBroken);
   const std::string err = ::testing::internal::GetCapturedStderr();
 
   // The message names the file with the system's own separators.
@@ -318,16 +319,16 @@ TEST_P(BrokenLevel, LeavesEveryGlobalAsItWas) {
             std::string::npos)
       << err;
   EXPECT_NE(err.find(GetParam().need_have), std::string::npos) << err;
-  EXPECT_EQ(game::BrokenLevel, 1);
-  EXPECT_EQ(game::Level, 2);
-  EXPECT_EQ(game::Finished, 0);
-  EXPECT_EQ(game::EndsReached, 1);
-  EXPECT_EQ(game::Starts, starts);
-  EXPECT_EQ(game::Lines, lines);
-  EXPECT_EQ(game::Ends, ends);
-  EXPECT_EQ(game::Obstacles, obstacles);
-  EXPECT_EQ(game::DoneLines, done);
-  EXPECT_EQ(game::Lasers.Length, 2);
+  EXPECT_EQ(context.BrokenLevel, 1);
+  EXPECT_EQ(state.Level, 2);
+  EXPECT_EQ(state.Finished, 0);
+  EXPECT_EQ(state.EndsReached, 1);
+  EXPECT_EQ(state.Starts, starts);
+  EXPECT_EQ(state.Lines, lines);
+  EXPECT_EQ(state.Ends, ends);
+  EXPECT_EQ(state.Obstacles, obstacles);
+  EXPECT_EQ(state.DoneLines, done);
+  EXPECT_EQ(state.Lasers.Length, 2);
   EXPECT_EQ(input.Calls().size(), calls) << "the pointer is left alone";
   EXPECT_EQ(StoredProgress(), 2) << "the level reached stays stored";
 }
@@ -358,8 +359,8 @@ INSTANTIATE_TEST_SUITE_P(
 using Progress = GameDir;
 
 TEST_F(Progress, MissingMeansLevelOneAndWritesNothing) {
-  game::LoadProgress();
-  EXPECT_EQ(game::Level, 1);
+  game::LoadProgress(state, context);
+  EXPECT_EQ(state.Level, 1);
   EXPECT_FALSE(fs::exists("progress"));
 }
 
@@ -375,9 +376,9 @@ class ProgressFile : public GameDir, public ::testing::WithParamInterface<Progre
 TEST_P(ProgressFile, Loads) {
   WriteProgress(GetParam().bytes);
   ::testing::internal::CaptureStderr();
-  game::LoadProgress();
+  game::LoadProgress(state, context);
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(game::Level, GetParam().level);
+  EXPECT_EQ(state.Level, GetParam().level);
   if (GetParam().warns) {
     EXPECT_NE(err.find("progress"), std::string::npos) << err;
     EXPECT_NE(err.find("level 1"), std::string::npos) << err;
@@ -401,12 +402,12 @@ TEST_F(Progress, SaveWritesExactlyFourBytesAndRoundTrips) {
   WriteProgress("a much longer old file");
   for (std::int32_t level : {1, 0, -7, std::numeric_limits<std::int32_t>::min(),
                              std::numeric_limits<std::int32_t>::max()}) {
-    game::Level = level;
-    game::SaveProgress();
+    state.Level = level;
+    game::SaveProgress(state, context);
     EXPECT_EQ(fs::file_size("progress"), 4u);
-    game::Level = 12345;
-    game::LoadProgress();
-    EXPECT_EQ(game::Level, level);
+    state.Level = 12345;
+    game::LoadProgress(state, context);
+    EXPECT_EQ(state.Level, level);
   }
   EXPECT_EQ(DirEntries("."), (std::vector<std::string>{"progress", "res"})) << "no leftovers";
 }
@@ -414,13 +415,13 @@ TEST_F(Progress, SaveWritesExactlyFourBytesAndRoundTrips) {
 TEST_F(Progress, UnwritableFileWarnsWithTheReasonAndCarriesOn) {
   // A directory in the file's place cannot be replaced by a file, root or not.
   fs::create_directories("progress/keep");
-  game::Level = 4;
+  state.Level = 4;
   ::testing::internal::CaptureStderr();
-  game::SaveProgress();
+  game::SaveProgress(state, context);
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("progress"), std::string::npos) << err;
   EXPECT_NE(err.find("directory"), std::string::npos) << "the system's reason: " << err;
-  EXPECT_EQ(game::Level, 4);
+  EXPECT_EQ(state.Level, 4);
   EXPECT_TRUE(fs::is_directory("progress/keep"));
   EXPECT_EQ(DirEntries("."), (std::vector<std::string>{"progress", "res"})) << "no leftovers";
 }
@@ -436,9 +437,9 @@ TEST_P(LevelNumber, StoredNumberNamesTheFirstLevelFile) {
   const auto [level, x] = GetParam();
   WriteLevel(level, {1, 0, 0, 0, 0, 0, static_cast<std::int32_t>(x), 1, 1, 1});
   WriteProgress(LittleEndian({level}));
-  game::LoadProgress();
-  ASSERT_EQ(game::LoadLevel(game::Level), game::kLevelLoaded);
-  EXPECT_EQ(game::Starts[0]->Position->X, x);
+  game::LoadProgress(state, context);
+  ASSERT_EQ(game::LoadLevel(state, context, state.Level), game::kLevelLoaded);
+  EXPECT_EQ(state.Starts[0]->Position->X, x);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LevelNumber,

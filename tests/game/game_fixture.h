@@ -1,7 +1,7 @@
 #pragma once
 
-// A scratch working directory with res/lvl in it, fresh globals and a scripted mouse, so each
-// test sees the files and state of its own run only.
+// A scratch working directory with res/lvl in it, a game of its own and a scripted mouse, so
+// each test sees the files and state of its own run only.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "game/model.h"
+#include "game/state.h"
 #include "platform/scripted_input.h"
 
 namespace game_test {
@@ -52,11 +53,9 @@ class GameDir : public ::testing::Test {
     } while (!fs::create_directory(dir_));
     fs::create_directories(dir_ / "res" / "lvl");
     fs::current_path(dir_);
-    game::ResetState();
-    game::InputSource = &input;
+    context.InputSource = &input;
   }
   void TearDown() override {
-    game::ResetState();
     fs::current_path(old_dir_);
     std::error_code ec;
     fs::remove_all(dir_, ec);
@@ -81,6 +80,10 @@ class GameDir : public ::testing::Test {
   }
 
   platform::ScriptedInput input;
+  // The game under test: its state and what it runs with, the scripted input.
+  game::Game run;
+  game::GameState& state = run.State;
+  game::GameContext& context = run.Context;
   fs::path dir_;
 
  private:

@@ -64,8 +64,8 @@ TEST_P(DecodeLevelCode, GivesTheLevelOrSaysWhatIsWrongAndChangesNothing) {
     ASSERT_TRUE(bytes.has_value()) << problem;
     EXPECT_EQ(*bytes, c.bytes);
   }
-  EXPECT_TRUE(game::Starts.empty());
-  EXPECT_EQ(game::DoneLines, nullptr);
+  EXPECT_TRUE(state.Starts.empty());
+  EXPECT_EQ(state.DoneLines, nullptr);
   EXPECT_TRUE(input.Calls().empty());
 }
 

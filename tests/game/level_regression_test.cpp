@@ -20,8 +20,8 @@ using LevelFuzzFindings = game_test::GameDir;
 TEST_F(LevelFuzzFindings, PointerPlacedNearIntMinMovesWithinTheIntRange) {
   std::filesystem::copy_file(
       std::string(FUZZ_REGRESSIONS_DIR) + "/level-first-start-near-int-min.lvl", LevelFilePath(1));
-  game::Level = 1;
-  ASSERT_EQ(game::LoadLevel(1), game::kLevelLoaded);
+  state.Level = 1;
+  ASSERT_EQ(game::LoadLevel(state, context, 1), game::kLevelLoaded);
   ASSERT_EQ(input.PointerY(), INT_MIN + 520);
 
   const struct {
@@ -31,8 +31,8 @@ TEST_F(LevelFuzzFindings, PointerPlacedNearIntMinMovesWithinTheIntRange) {
   for (const auto& step : steps) {
     SCOPED_TRACE(step.dy);
     input.Queue({0, step.dy});
-    game::UpdateGame();
-    EXPECT_EQ(game::MouseDY, step.motion);
+    game::UpdateGame(state, context);
+    EXPECT_EQ(state.MouseDY, step.motion);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/model.h"
+#include "game/state.h"
 #include "platform/scripted_input.h"
 
 namespace {
@@ -67,52 +68,51 @@ TEST(Records, PlainConstructionIsEmpty) {
 
 class InputSample : public ::testing::Test {
  protected:
-  void SetUp() override {
-    game::ResetState();
-    game::InputSource = &input;
-  }
-  void TearDown() override { game::ResetState(); }
+  void SetUp() override { context.InputSource = &input; }
   platform::ScriptedInput input;
+  game::Game run;
+  game::GameState& state = run.State;
+  game::GameContext& context = run.Context;
 };
 
 TEST_F(InputSample, QueriesMotionThenPressesAndConsumesThem) {
   input.MovePointer(5, -3);
   input.Press(2);
-  game::TInput::Update();
-  EXPECT_EQ(game::MouseDX, 5);
-  EXPECT_EQ(game::MouseDY, -3);
-  EXPECT_EQ(game::MouseClicks, 2);
+  game::TInput::Update(state, context.InputSource);
+  EXPECT_EQ(state.MouseDX, 5);
+  EXPECT_EQ(state.MouseDY, -3);
+  EXPECT_EQ(state.MouseClicks, 2);
   EXPECT_EQ(input.Calls(), (std::vector<std::string>{"MotionX", "MotionY", "LeftPresses"}));
 
-  game::TInput::Update();
-  EXPECT_EQ(game::MouseDX, 0);
-  EXPECT_EQ(game::MouseDY, 0);
-  EXPECT_EQ(game::MouseClicks, 0);
+  game::TInput::Update(state, context.InputSource);
+  EXPECT_EQ(state.MouseDX, 0);
+  EXPECT_EQ(state.MouseDY, 0);
+  EXPECT_EQ(state.MouseClicks, 0);
 }
 
 TEST_F(InputSample, PlacingThePointerLeavesNoMotionAndDiscardKeepsTheReference) {
   input.MovePointer(40, 40);
   input.MoveMouse(100, 200);
-  game::TInput::Update();
-  EXPECT_EQ(game::MouseDX, 0);
-  EXPECT_EQ(game::MouseDY, 0);
+  game::TInput::Update(state, context.InputSource);
+  EXPECT_EQ(state.MouseDX, 0);
+  EXPECT_EQ(state.MouseDY, 0);
 
   input.MovePointer(7, 8);
   input.Press();
   input.DiscardMouse();
-  game::TInput::Update();
-  EXPECT_EQ(game::MouseDX, 7);
-  EXPECT_EQ(game::MouseDY, 8);
-  EXPECT_EQ(game::MouseClicks, 0);
+  game::TInput::Update(state, context.InputSource);
+  EXPECT_EQ(state.MouseDX, 7);
+  EXPECT_EQ(state.MouseDY, 8);
+  EXPECT_EQ(state.MouseClicks, 0);
 }
 
 TEST_F(InputSample, WithoutASourceTheMouseIsLeftAlone) {
-  game::MouseDX = game::MouseDY = game::MouseClicks = 5;
-  game::InputSource = nullptr;
-  game::TInput::Update();
-  EXPECT_EQ(game::MouseDX, 0);
-  EXPECT_EQ(game::MouseDY, 0);
-  EXPECT_EQ(game::MouseClicks, 0);
+  state.MouseDX = state.MouseDY = state.MouseClicks = 5;
+  context.InputSource = nullptr;
+  game::TInput::Update(state, context.InputSource);
+  EXPECT_EQ(state.MouseDX, 0);
+  EXPECT_EQ(state.MouseDY, 0);
+  EXPECT_EQ(state.MouseClicks, 0);
 }
 
 TEST(ScriptedInput, TakesOneStepPerSampleThenReportsClose) {

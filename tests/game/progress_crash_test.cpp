@@ -49,9 +49,12 @@ int KillCount() {
 
 // Saves the two numbers by turns until killed; says on `ready` when the first save is done.
 [[noreturn]] void SaveForever(int ready) {
+  game::Game run;
+  game::GameState& state = run.State;
+  game::GameContext& context = run.Context;
   for (std::int32_t i = 0;; ++i) {
-    game::Level = i % 2 == 0 ? kNew : kOld;
-    game::SaveProgress();
+    state.Level = i % 2 == 0 ? kNew : kOld;
+    game::SaveProgress(state, context);
     if (i == 0) {
       const char done = 1;
       (void)!write(ready, &done, 1);
@@ -77,8 +80,8 @@ class KilledSaver : public game_test::GameDir, public ::testing::WithParamInterf
 
 TEST_P(KilledSaver, LeavesTheOldOrTheNewNumberInFourBytes) {
   const bool in_place = GetParam().read_only_folder;
-  game::Level = kOld;
-  game::SaveProgress();
+  state.Level = kOld;
+  game::SaveProgress(state, context);
   const bool drop = in_place && geteuid() == 0;
   if (drop) {
     ASSERT_EQ(chown(".", 65534, 65534), 0);
@@ -121,16 +124,16 @@ TEST_P(KilledSaver, LeavesTheOldOrTheNewNumberInFourBytes) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "the saver ended by itself, status " << status;
 
     ASSERT_EQ(fs::file_size("progress"), 4u) << "after kill " << kill_no;
-    game::LoadProgress();
-    ASSERT_TRUE(game::Level == kOld || game::Level == kNew)
-        << "after kill " << kill_no << ": " << game::Level;
-    seen_new += game::Level == kNew ? 1 : 0;
+    game::LoadProgress(state, context);
+    ASSERT_TRUE(state.Level == kOld || state.Level == kNew)
+        << "after kill " << kill_no << ": " << state.Level;
+    seen_new += state.Level == kNew ? 1 : 0;
     if (in_place) continue;
     const int temporaries = static_cast<int>(TemporaryFiles().size());
     most_temporaries = std::max(most_temporaries, temporaries);
     left_temporary += temporaries > 0 ? 1 : 0;
     // The game's own save after a start-up removes what an earlier kill left behind.
-    game::SaveProgress();
+    game::SaveProgress(state, context);
     EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{}) << "after kill " << kill_no;
   }
   chmod(".", 0700);
@@ -152,8 +155,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, KilledSaver,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgressCrash, WriteFailingPartWayWarnsAndKeepsTheOldNumber) {
-  game::Level = kOld;
-  game::SaveProgress();
+  state.Level = kOld;
+  game::SaveProgress(state, context);
   int out[2];
   ASSERT_EQ(pipe(out), 0);
   const pid_t child = fork();
@@ -164,9 +167,9 @@ TEST_F(ProgressCrash, WriteFailingPartWayWarnsAndKeepsTheOldNumber) {
     const rlimit none{0, 0};
     setrlimit(RLIMIT_FSIZE, &none);
     dup2(out[1], 2);
-    game::Level = kNew;
-    game::SaveProgress();
-    _exit(game::Level == kNew ? 0 : 1);
+    state.Level = kNew;
+    game::SaveProgress(state, context);
+    _exit(state.Level == kNew ? 0 : 1);
   }
   close(out[1]);
   std::string err;
@@ -186,8 +189,8 @@ TEST_F(ProgressCrash, CleanUpRemovesOnlyOurOwnTemporaries) {
   const std::vector<std::string> players = {"progress.backup", "progress.tmp-1", "progress.old123"};
   for (const auto& name : players) std::ofstream(name) << "keep";
   std::ofstream("progress.tmp-AbC123") << "left by a kill";
-  game::Level = 5;
-  game::SaveProgress();
+  state.Level = 5;
+  game::SaveProgress(state, context);
   for (const auto& name : players) EXPECT_TRUE(fs::exists(name)) << name;
   EXPECT_FALSE(fs::exists("progress.tmp-AbC123"));
   EXPECT_EQ(StoredProgress(), 5);

@@ -19,15 +19,15 @@ class Rules : public GameDir {
   // Loads the values as level 1, the level in play.
   void Play(const std::vector<std::int32_t>& values) {
     WriteLevel(1, values);
-    game::Level = 1;
-    ASSERT_EQ(game::LoadLevel(1), game::kLevelLoaded);
+    state.Level = 1;
+    ASSERT_EQ(game::LoadLevel(state, context, 1), game::kLevelLoaded);
   }
   // One frame with this much pointer motion and this many presses since the last one.
   void Frame(int dx, int dy, int presses = 0) {
     input.Queue({dx, dy, presses});
-    game::UpdateGame();
+    game::UpdateGame(state, context);
   }
-  static const game::TVector& FreeEnd(std::size_t slot) { return *game::Lines[slot]->EndPosition; }
+  const game::TVector& FreeEnd(std::size_t slot) const { return *state.Lines[slot]->EndPosition; }
 };
 
 struct SteerCase {
@@ -44,7 +44,7 @@ TEST_P(Steering, MotionTimesTheStartsFactor) {
   Frame(c.dx, c.dy);
   EXPECT_EQ(FreeEnd(0).X, c.want_x);
   EXPECT_EQ(FreeEnd(0).Y, c.want_y);
-  EXPECT_EQ(game::Lines[0]->Position->X, 100.0f) << "the fixed end never moves";
+  EXPECT_EQ(state.Lines[0]->Position->X, 100.0f) << "the fixed end never moves";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Steering,
@@ -65,10 +65,10 @@ TEST_F(Rules, AllFreeEndsMoveAtOnceAndNearestFloatIsStored) {
 TEST_F(Rules, FrameWithoutMotionStillRetestsObstacles) {
   // Start (120, 120) inside the obstacle, start (10, 10) outside.
   Play({2, 0, 1, 0, 0, 0, 120, 120, 1, 1, 10, 10, 1, 1, 100, 100, 50, 50});
-  game::Lines[1]->err = 1;
+  state.Lines[1]->err = 1;
   Frame(0, 0);
-  EXPECT_EQ(game::Lines[0]->err, 1);
-  EXPECT_EQ(game::Lines[1]->err, 0);
+  EXPECT_EQ(state.Lines[0]->err, 1);
+  EXPECT_EQ(state.Lines[1]->err, 0);
   EXPECT_EQ(FreeEnd(0).X, 120.0f);
 }
 
@@ -83,18 +83,18 @@ TEST_P(Reach, CommitFinishesOrContinuesTheLine) {
   const ReachCase c = GetParam();
   // The line starts at the given point; the free end sits on it when the press comes.
   Play({1, 1, 0, 0, 0, 0, c.x, c.y, 1, 1, 100, 100});
-  const auto segment = game::Lines[0];
+  const auto segment = state.Lines[0];
   Frame(0, 0, 1);
 
-  ASSERT_EQ(game::DoneLines->size(), 1u);
-  EXPECT_EQ(game::DoneLines->front(), segment);
-  EXPECT_EQ(game::EndsReached, c.reached ? 1 : 0);
-  EXPECT_EQ(game::Ends[0]->fin, c.reached ? 1 : 0);
+  ASSERT_EQ(state.DoneLines->size(), 1u);
+  EXPECT_EQ(state.DoneLines->front(), segment);
+  EXPECT_EQ(state.EndsReached, c.reached ? 1 : 0);
+  EXPECT_EQ(state.Ends[0]->fin, c.reached ? 1 : 0);
   if (c.reached) {
-    EXPECT_EQ(game::Lines[0], nullptr);
+    EXPECT_EQ(state.Lines[0], nullptr);
     return;
   }
-  const auto& next = game::Lines[0];
+  const auto& next = state.Lines[0];
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(next->Position, segment->EndPosition) << "begins at the committed free end itself";
   EXPECT_NE(next->EndPosition, segment->EndPosition);
@@ -112,42 +112,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, Reach,
 TEST_F(Rules, FreeEndInReachOfTwoEndsCountsBoth) {
   Play({1, 2, 0, 0, 0, 0, 102, 100, 1, 1, 100, 100, 105, 100});
   Frame(0, 0, 1);
-  EXPECT_EQ(game::EndsReached, 2);
-  EXPECT_EQ(game::Ends[0]->fin, 1);
-  EXPECT_EQ(game::Ends[1]->fin, 1);
-  EXPECT_EQ(game::Lines[0], nullptr);
+  EXPECT_EQ(state.EndsReached, 2);
+  EXPECT_EQ(state.Ends[0]->fin, 1);
+  EXPECT_EQ(state.Ends[1]->fin, 1);
+  EXPECT_EQ(state.Lines[0], nullptr);
 }
 
 TEST_F(Rules, TwoLinesAtOneEndCountTwiceInSlotOrder) {
   Play({2, 1, 0, 0, 0, 0, 100, 100, 1, 1, 103, 100, 1, 1, 100, 100});
-  const auto first = game::Lines[0], second = game::Lines[1];
+  const auto first = state.Lines[0], second = state.Lines[1];
   Frame(0, 0, 1);
-  EXPECT_EQ(game::EndsReached, 2);
-  EXPECT_EQ(*game::DoneLines, (game::TList{first, second}));
+  EXPECT_EQ(state.EndsReached, 2);
+  EXPECT_EQ(*state.DoneLines, (game::TList{first, second}));
 }
 
 TEST_F(Rules, BlockedSegmentSwallowsThePress) {
   // Line 0 is driven into the obstacle; line 1 comes after it and must still move.
   Play({2, 1, 1, 0, 0, 0, 90, 120, 1, 0, 300, 300, 1, 1, 500, 500, 100, 100, 50, 50});
-  const auto blocked = game::Lines[0];
+  const auto blocked = state.Lines[0];
   Frame(70, 0, 1);
   EXPECT_EQ(blocked->err, 1);
   EXPECT_EQ(FreeEnd(1).X, 370.0f);
-  EXPECT_TRUE(game::DoneLines->empty());
-  EXPECT_EQ(game::Lines[0], blocked);
+  EXPECT_TRUE(state.DoneLines->empty());
+  EXPECT_EQ(state.Lines[0], blocked);
 
   Frame(-70, 0);  // back out, no press: the earlier press is gone
   EXPECT_EQ(blocked->err, 0);
-  EXPECT_TRUE(game::DoneLines->empty());
+  EXPECT_TRUE(state.DoneLines->empty());
 }
 
 TEST_F(Rules, TwoPressesInOneFrameCommitNothing) {
   Play({1, 1, 0, 0, 0, 0, 100, 100, 1, 1, 100, 100});
   Frame(0, 0, 2);
-  EXPECT_TRUE(game::DoneLines->empty());
-  EXPECT_EQ(game::EndsReached, 0);
+  EXPECT_TRUE(state.DoneLines->empty());
+  EXPECT_EQ(state.EndsReached, 0);
   Frame(0, 0);
-  EXPECT_TRUE(game::DoneLines->empty());
+  EXPECT_TRUE(state.DoneLines->empty());
 }
 
 TEST_F(Rules, LevelWithoutStartsAdvancesOnTheFirstSinglePress) {
@@ -155,11 +155,11 @@ TEST_F(Rules, LevelWithoutStartsAdvancesOnTheFirstSinglePress) {
   WriteLevel(2, {1, 0, 0, 0, 0, 0, 10, 20, 1, 1});
   Frame(0, 0);
   Frame(0, 0, 2);
-  EXPECT_EQ(game::Level, 1);
+  EXPECT_EQ(state.Level, 1);
   Frame(0, 0, 1);
-  EXPECT_EQ(game::Level, 2);
+  EXPECT_EQ(state.Level, 2);
   EXPECT_EQ(StoredProgress(), 2);
-  ASSERT_EQ(game::Starts.size(), 1u);
+  ASSERT_EQ(state.Starts.size(), 1u);
   EXPECT_EQ(input.MoveMouseCalls().back(), (std::pair<int, int>{10, 20}));
 }
 
@@ -172,31 +172,31 @@ TEST_F(Rules, TwoLineLevelPlayedToTheNextLevel) {
   WriteLevel(2, {1, 0, 0, 0, 0, 0, 10, 20, 1, 1});
 
   Frame(50, 50, 1);  // line 0 reaches its end; line 1 goes on from (300, 150)
-  EXPECT_EQ(game::Lines[0], nullptr);
-  ASSERT_NE(game::Lines[1], nullptr);
-  EXPECT_EQ(game::Lines[1]->Position->Y, 150.0f);
-  EXPECT_EQ(game::EndsReached, 1);
+  EXPECT_EQ(state.Lines[0], nullptr);
+  ASSERT_NE(state.Lines[1], nullptr);
+  EXPECT_EQ(state.Lines[1]->Position->Y, 150.0f);
+  EXPECT_EQ(state.EndsReached, 1);
 
   Frame(0, 40, 1);  // the free end (300, 190) lies in the obstacle: the press is ignored
-  EXPECT_EQ(game::Lines[1]->err, 1);
-  EXPECT_EQ(game::DoneLines->size(), 2u);
+  EXPECT_EQ(state.Lines[1]->err, 1);
+  EXPECT_EQ(state.DoneLines->size(), 2u);
 
   Frame(0, 60, 1);  // (300, 250): the second end
-  EXPECT_EQ(game::Lines[1], nullptr);
-  EXPECT_EQ(game::EndsReached, 2);
-  ASSERT_EQ(game::DoneLines->size(), 3u);
-  const auto& done = *game::DoneLines;
+  EXPECT_EQ(state.Lines[1], nullptr);
+  EXPECT_EQ(state.EndsReached, 2);
+  ASSERT_EQ(state.DoneLines->size(), 3u);
+  const auto& done = *state.DoneLines;
   EXPECT_EQ(done[2]->Position, done[1]->EndPosition) << "a line's segments stay joined";
-  EXPECT_EQ(game::Level, 1) << "the finishing press commits, so it does not advance";
+  EXPECT_EQ(state.Level, 1) << "the finishing press commits, so it does not advance";
   EXPECT_FALSE(StoredProgress().has_value());
 
   Frame(0, 0, 1);
-  EXPECT_EQ(game::Level, 2);
+  EXPECT_EQ(state.Level, 2);
   EXPECT_EQ(StoredProgress(), 2);
-  EXPECT_EQ(game::Finished, 0);
-  ASSERT_EQ(game::Lines.size(), 1u);
-  EXPECT_TRUE(game::DoneLines->empty());
-  EXPECT_EQ(game::EndsReached, 0);
+  EXPECT_EQ(state.Finished, 0);
+  ASSERT_EQ(state.Lines.size(), 1u);
+  EXPECT_TRUE(state.DoneLines->empty());
+  EXPECT_EQ(state.EndsReached, 0);
   EXPECT_EQ(input.MoveMouseCalls().back(), (std::pair<int, int>{10, 20}));
 }
 
@@ -208,21 +208,21 @@ TEST_F(Rules, ContactsCountedEarlyAdvanceThroughABlockedPress) {
         320, 290, 50,  20});                 // obstacle
   WriteLevel(2, {0, 0, 0, 0, 0, 0});
   Frame(0, 0, 1);
-  EXPECT_EQ(game::EndsReached, 2);
-  ASSERT_NE(game::Lines[1], nullptr);
+  EXPECT_EQ(state.EndsReached, 2);
+  ASSERT_NE(state.Lines[1], nullptr);
   Frame(30, 0, 1);
-  EXPECT_EQ(game::Level, 2);
+  EXPECT_EQ(state.Level, 2);
 }
 
 TEST_F(Rules, CompletingTheLastLevelFinishesWithProgressOne) {
   Play({0, 0, 0, 0, 0, 0});
   Frame(0, 0, 1);
-  EXPECT_EQ(game::Finished, 1);
-  EXPECT_EQ(game::Level, 1);
+  EXPECT_EQ(state.Finished, 1);
+  EXPECT_EQ(state.Level, 1);
   EXPECT_EQ(StoredProgress(), 1);
 
   input.Queue({5, 5, 1});
-  game::UpdateGame();
+  game::UpdateGame(state, context);
   EXPECT_EQ(input.Pending(), 1u) << "a finished game takes no samples";
 }
 
@@ -230,11 +230,11 @@ TEST_F(Rules, LevelNumberWrapsPastTheLargest) {
   const std::int32_t top = std::numeric_limits<std::int32_t>::max();
   WriteLevel(top, {0, 0, 0, 0, 0, 0});
   WriteLevel(std::numeric_limits<std::int32_t>::min(), {1, 0, 0, 0, 0, 0, 1, 2, 1, 1});
-  game::Level = top;
-  ASSERT_EQ(game::LoadLevel(top), game::kLevelLoaded);
+  state.Level = top;
+  ASSERT_EQ(game::LoadLevel(state, context, top), game::kLevelLoaded);
   Frame(0, 0, 1);
-  EXPECT_EQ(game::Level, std::numeric_limits<std::int32_t>::min());
-  EXPECT_EQ(game::Starts.size(), 1u);
+  EXPECT_EQ(state.Level, std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(state.Starts.size(), 1u);
 }
 
 TEST_F(Rules, BrokenNextLevelKeepsTheLevelReached) {
@@ -247,11 +247,11 @@ TEST_F(Rules, BrokenNextLevelKeepsTheLevelReached) {
   EXPECT_NE(err.find(std::filesystem::path("res/lvl/2.lvl").make_preferred().string()),
             std::string::npos)
       << err;
-  EXPECT_EQ(game::BrokenLevel, 1);
-  EXPECT_EQ(game::Level, 2);
+  EXPECT_EQ(context.BrokenLevel, 1);
+  EXPECT_EQ(state.Level, 2);
   EXPECT_EQ(StoredProgress(), 2);
-  EXPECT_TRUE(game::Starts.empty());
-  EXPECT_EQ(game::Finished, 0);
+  EXPECT_TRUE(state.Starts.empty());
+  EXPECT_EQ(state.Finished, 0);
 }
 
 }  // namespace

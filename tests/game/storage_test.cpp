@@ -25,11 +25,11 @@ class InMemory : public game_test::GameDir {
  protected:
   void SetUp() override {
     GameDir::SetUp();
-    game::StorageSource = &storage;
+    context.StorageSource = &storage;
   }
   void Frame(int dx, int dy, int presses) {
     input.Queue({dx, dy, presses});
-    game::UpdateGame();
+    game::UpdateGame(state, context);
   }
   // Everything in the working directory, which must stay as the fixture made it.
   static std::vector<std::string> Disk() {
@@ -46,48 +46,48 @@ TEST_F(InMemory, PlaysFromLevelOneToTheEndWithoutTouchingTheDisk) {
   storage.PutLevel(1, LittleEndian({0, 1, 0, 0, 0, 0, 100, 100}));
   storage.PutLevel(2, LittleEndian({1, 1, 0, 0, 0, 0, 30, 40, 1, 1, 50, 40}));
 
-  game::Level = 7;
-  game::LoadProgress();
-  EXPECT_EQ(game::Level, 1) << "nothing stored yet";
-  ASSERT_EQ(game::LoadLevel(game::Level), game::kLevelLoaded);
-  EXPECT_EQ(game::Ends.size(), 1u);
+  state.Level = 7;
+  game::LoadProgress(state, context);
+  EXPECT_EQ(state.Level, 1) << "nothing stored yet";
+  ASSERT_EQ(game::LoadLevel(state, context, state.Level), game::kLevelLoaded);
+  EXPECT_EQ(state.Ends.size(), 1u);
 
   Frame(0, 0, 1);  // no starts: the first press advances
-  EXPECT_EQ(game::Level, 2);
+  EXPECT_EQ(state.Level, 2);
   EXPECT_EQ(storage.Progress(), 2);
-  ASSERT_EQ(game::Starts.size(), 1u);
+  ASSERT_EQ(state.Starts.size(), 1u);
   EXPECT_EQ(input.MoveMouseCalls().back(), (std::pair<int, int>{30, 40}));
 
   Frame(20, 0, 1);  // onto the end
   Frame(0, 0, 1);   // no level 3: the game is finished and level 1 stored
-  EXPECT_EQ(game::Finished, 1);
-  EXPECT_EQ(game::Level, 1);
+  EXPECT_EQ(state.Finished, 1);
+  EXPECT_EQ(state.Level, 1);
   EXPECT_EQ(storage.Progress(), 1);
 
-  game::Level = 5;
-  game::LoadProgress();
-  EXPECT_EQ(game::Level, 1);
+  state.Level = 5;
+  game::LoadProgress(state, context);
+  EXPECT_EQ(state.Level, 1);
   EXPECT_EQ(Disk(), before);
 
-  game::ResetState();
-  EXPECT_EQ(game::StorageSource, nullptr) << "the next run goes to the files again";
+  run = game::Game();
+  EXPECT_EQ(context.StorageSource, nullptr) << "the next run goes to the files again";
 }
 
 TEST_F(InMemory, ABrokenLevelIsReportedUnderItsFileNameAndChangesNothing) {
   storage.PutLevel(1, LittleEndian({1, 0, 0, 0, 0, 0, 5, 5, 1, 1}));
   storage.PutLevel(2, LittleEndian({2, 0, 0, 0, 0, 0, 1, 1, 1, 1}));
-  ASSERT_EQ(game::LoadLevel(1), game::kLevelLoaded);
-  const auto starts = game::Starts;
-  game::Level = 2;
+  ASSERT_EQ(game::LoadLevel(state, context, 1), game::kLevelLoaded);
+  const auto starts = state.Starts;
+  state.Level = 2;
 
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(game::LoadLevel(2), game::kLevelBroken);
+  EXPECT_EQ(game::LoadLevel(state, context, 2), game::kLevelBroken);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "skerrilan: level file res/lvl/2.lvl is broken: its counts need 56 bytes, the file "
             "has 40\n");
-  EXPECT_EQ(game::BrokenLevel, 1);
-  EXPECT_EQ(game::Starts, starts);
-  EXPECT_EQ(game::Level, 2);
+  EXPECT_EQ(context.BrokenLevel, 1);
+  EXPECT_EQ(state.Starts, starts);
+  EXPECT_EQ(state.Level, 2);
   EXPECT_FALSE(storage.Progress().has_value());
 }
 
@@ -98,17 +98,17 @@ TEST_F(InMemory, OneLevelGivenWholeEndsInTheClosingWordAndLeavesTheProgressAlone
   const auto before = Disk();
   game::SingleLevelStorage single(LittleEndian({1, 1, 0, 0, 0, 0, 30, 40, 1, 1, 50, 40}),
                                   "the shared level");
-  game::StorageSource = &single;
+  context.StorageSource = &single;
 
-  game::LoadProgress();
-  EXPECT_EQ(game::Level, 1);
-  ASSERT_EQ(game::LoadLevel(game::Level), game::kLevelLoaded);
+  game::LoadProgress(state, context);
+  EXPECT_EQ(state.Level, 1);
+  ASSERT_EQ(game::LoadLevel(state, context, state.Level), game::kLevelLoaded);
   Frame(20, 0, 1);  // onto the end
-  EXPECT_EQ(game::Starts.size(), 1u);
+  EXPECT_EQ(state.Starts.size(), 1u);
   Frame(0, 0, 1);  // there is no second level
-  EXPECT_EQ(game::Finished, 1);
-  EXPECT_EQ(game::Level, 1);
-  game::SaveProgress();  // as the end of the run does
+  EXPECT_EQ(state.Finished, 1);
+  EXPECT_EQ(state.Level, 1);
+  game::SaveProgress(state, context);  // as the end of the run does
   EXPECT_EQ(Disk(), before);
   EXPECT_EQ(game_test::ReadBytes("progress"), LittleEndian({7}));
   EXPECT_EQ(single.LevelName(1), "the shared level");
@@ -135,8 +135,8 @@ TEST_F(Check, GivesTheRecordsAndChangesNoState) {
   EXPECT_EQ(level->Portals, 0) << "a negative count is none";
   EXPECT_EQ(level->Switches, 2000000000);
 
-  EXPECT_TRUE(game::Starts.empty());
-  EXPECT_EQ(game::DoneLines, nullptr);
+  EXPECT_TRUE(state.Starts.empty());
+  EXPECT_EQ(state.DoneLines, nullptr);
   EXPECT_TRUE(input.Calls().empty()) << "the pointer is placed only when the level is installed";
 }
 
@@ -157,7 +157,7 @@ TEST_F(Check, RefusesShortBytesWithTheMessageAndLeavesTheFlagToTheLoader) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "skerrilan: level file x.lvl is broken: its counts need 34359738376 bytes, the file "
             "has 24\n");
-  EXPECT_EQ(game::BrokenLevel, 0);
+  EXPECT_EQ(context.BrokenLevel, 0);
 }
 
 }  // namespace

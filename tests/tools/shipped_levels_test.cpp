@@ -17,6 +17,7 @@
 #include "game/rules.h"
 #include "game/solver/script.h"
 #include "game/solver/solver.h"
+#include "game/state.h"
 #include "platform/scripted_input.h"
 
 namespace {
@@ -89,7 +90,6 @@ TEST(ShippedLevels, NoneAfterTheFirstFallsToOneCommit) {
     EXPECT_TRUE(singles.empty()) << "level " << n << " is completed by one commit at ("
                                  << singles[0].X << ", " << singles[0].Y << ")";
   }
-  game::ResetState();
 }
 
 // The player's run: a fresh directory with the shipped levels and no progress file, the game's
@@ -108,12 +108,10 @@ class PlayThrough : public ::testing::Test {
       fs::copy_file(kLevelDir / name, dir_ / "res" / "lvl" / name);
     }
     fs::current_path(dir_);
-    game::ResetState();
     input_.KeepCalls(false);
-    game::InputSource = &input_;
+    context.InputSource = &input_;
   }
   void TearDown() override {
-    game::ResetState();
     fs::current_path(old_dir_);
     std::error_code ec;
     fs::remove_all(dir_, ec);
@@ -121,39 +119,42 @@ class PlayThrough : public ::testing::Test {
 
   void Frame(int dx, int dy, int presses) {
     input_.Queue({dx, dy, presses, 0, false});
-    game::UpdateGame();
+    game::UpdateGame(state, context);
   }
 
   platform::ScriptedInput input_;
+  game::Game run;
+  game::GameState& state = run.State;
+  game::GameContext& context = run.Context;
   fs::path old_dir_, dir_;
 };
 
 TEST_F(PlayThrough, EverySolutionCompletesItsLevelAndTheLastEndsTheGame) {
   const auto numbers = ShippedNumbers();
   ASSERT_FALSE(numbers.empty());
-  game::LoadProgress();
-  ASSERT_EQ(game::Level, 1);
-  game::LoadLevel(game::Level);
+  game::LoadProgress(state, context);
+  ASSERT_EQ(state.Level, 1);
+  game::LoadLevel(state, context, state.Level);
 
   for (int n : numbers) {
     SCOPED_TRACE("level " + std::to_string(n));
-    ASSERT_EQ(game::Level, n);
-    ASSERT_EQ(game::Finished, 0);
+    ASSERT_EQ(state.Level, n);
+    ASSERT_EQ(state.Finished, 0);
     const auto frames = Solution(n);
     ASSERT_FALSE(frames.empty());
     int commits = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
       const auto& f = frames[i];
-      ASSERT_EQ(game::Level, n) << "the level ended before line " << f.Line;
+      ASSERT_EQ(state.Level, n) << "the level ended before line " << f.Line;
       if (f.What == game::solver::Frame::Kind::kMove) {
         ASSERT_TRUE(f.X >= 0 && f.X < 640 && f.Y >= 0 && f.Y < 640)
             << "line " << f.Line << " leaves the window";
         Frame(f.X - input_.PointerX(), f.Y - input_.PointerY(), 0);
       } else {
-        const std::size_t before = game::DoneLines ? game::DoneLines->size() : 0;
+        const std::size_t before = state.DoneLines ? state.DoneLines->size() : 0;
         Frame(0, 0, 1);
         if (i + 1 < frames.size()) {
-          ASSERT_GT(game::DoneLines->size(), before)
+          ASSERT_GT(state.DoneLines->size(), before)
               << "click on line " << f.Line << " committed nothing";
           ++commits;
         }
@@ -161,15 +162,15 @@ TEST_F(PlayThrough, EverySolutionCompletesItsLevelAndTheLastEndsTheGame) {
     }
     EXPECT_GE(commits, n == 1 ? 1 : 2);
     if (n != numbers.back()) {
-      EXPECT_EQ(game::Level, n + 1) << "the last click did not advance";
+      EXPECT_EQ(state.Level, n + 1) << "the last click did not advance";
       std::ifstream progress("progress", std::ios::binary);
       char b[4] = {};
       progress.read(b, 4);
       EXPECT_EQ(b[0], static_cast<char>(n + 1));
     }
   }
-  EXPECT_EQ(game::Finished, 1);
-  EXPECT_EQ(game::Level, 1);
+  EXPECT_EQ(state.Finished, 1);
+  EXPECT_EQ(state.Level, 1);
   EXPECT_EQ(ReadText("progress"), std::string("\x01\x00\x00\x00", 4));
 }
 

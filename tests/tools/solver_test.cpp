@@ -15,6 +15,7 @@
 #include "game/model.h"
 #include "game/solver/script.h"
 #include "game/solver/solver.h"
+#include "game/state.h"
 #include "game/storage.h"
 #include "platform/scripted_input.h"
 
@@ -27,10 +28,7 @@ game::level::LevelData Level(const std::string& text) {
   return level.value_or(game::level::LevelData{});
 }
 
-class SolverTest : public ::testing::Test {
- protected:
-  void TearDown() override { game::ResetState(); }
-};
+class SolverTest : public ::testing::Test {};
 
 struct KnownPar {
   const char* name;
@@ -41,10 +39,7 @@ void PrintTo(const KnownPar& c, std::ostream* os) {
   *os << c.name;
 }
 
-class SolverFindsPar : public ::testing::TestWithParam<KnownPar> {
- protected:
-  void TearDown() override { game::ResetState(); }
-};
+class SolverFindsPar : public ::testing::TestWithParam<KnownPar> {};
 
 TEST_P(SolverFindsPar, AndItsSolutionPlaysThroughTheRules) {
   const auto level = Level(GetParam().level);
@@ -194,15 +189,16 @@ TEST_F(SolverTest, ReplayLeavesTheCallersStorageAndInputAlone) {
   callers.SaveProgress(5);
   callers.PutLevel(2, "");
   platform::ScriptedInput input;
-  game::StorageSource = &callers;
-  game::InputSource = &input;
+  game::GameContext context;
+  context.StorageSource = &callers;
+  context.InputSource = &input;
   const auto played = game::solver::Replay(Level("start 100 100 1 1\nend 500 400\n"),
                                            game::solver::SolutionFrames({{500, 400}}), false);
   EXPECT_TRUE(played.Completed) << played.Problem;
-  EXPECT_EQ(game::BrokenLevel, 0) << "the caller's level 2 was read";
+  EXPECT_EQ(context.BrokenLevel, 0) << "the caller's level 2 was read";
   EXPECT_EQ(callers.Progress(), 5);
-  EXPECT_EQ(game::StorageSource, &callers);
-  EXPECT_EQ(game::InputSource, &input);
+  EXPECT_EQ(context.StorageSource, &callers);
+  EXPECT_EQ(context.InputSource, &input);
   EXPECT_TRUE(input.Calls().empty());
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/frame_loop.h"
 #include "app/startup.h"
+#include "game/state.h"
 #include "platform/canvas.h"
 #include "platform/rect.h"
 #include "platform/screen.h"
@@ -82,8 +83,9 @@ int main(int argc, char** argv) {
   platform::ScriptedInput input;
   input.KeepCalls(false);
   ShownFrame screen;
-  if (app::StartGame(canvas, &input) != app::kExitOk) return 1;
-  app::GameLoop loop(input, screen, canvas);
+  game::Game game;
+  if (app::StartGame(game, canvas, &input) != app::kExitOk) return 1;
+  app::GameLoop loop(game, input, screen, canvas);
   bool running = true;
   for (const auto& step : steps) {
     input.Queue(step);
