@@ -1,6 +1,8 @@
 #include "game/solver/solver.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -11,6 +13,7 @@
 #include "game/files.h"
 #include "game/model.h"
 #include "game/rules.h"
+#include "game/solver/obstacle_test.h"
 #include "game/state.h"
 #include "game/storage.h"
 
@@ -96,17 +99,67 @@ bool InWindow(int x, int y) {
   return x >= 0 && x < kWindow && y >= 0 && y < kWindow;
 }
 
-// Whether the game's obstacle test finds segment a-b inside the rectangle. The bounding-box
-// check only skips calls that cannot hit: every sample lies within a pixel of the segment's box.
+// The most candidate positions a search keys (16 bits of its state).
+constexpr std::size_t kMaxCandidates = 65536;
+
+// What one solve may spend. Work and memory are counted, never timed, so a bound gives the same
+// answer on every machine and in the page.
+class Budget {
+ public:
+  enum class Bound { kNone, kStates, kTests, kMemory };
+
+  explicit Budget(const SolveOptions& options) : options_(options) {}
+
+  // Counts k segment tests (or steps of like cost) about to run; false, and nothing counted,
+  // when they would pass the bound.
+  bool Spend(std::int64_t k) {
+    if (tests_ + k > options_.MaxSegmentTests) {
+      Hit(Bound::kTests);
+      return false;
+    }
+    tests_ += k;
+    return Ok();
+  }
+  // Counts bytes the solve is about to keep; false, and nothing counted, when they would pass
+  // the bound.
+  bool Hold(std::int64_t bytes) {
+    if (bytes_ + bytes > options_.MaxBytes) {
+      Hit(Bound::kMemory);
+      return false;
+    }
+    bytes_ += bytes;
+    peak_ = std::max(peak_, bytes_);
+    return Ok();
+  }
+  void Release(std::int64_t bytes) { bytes_ -= bytes; }
+  void Hit(Bound b) {
+    if (bound_ == Bound::kNone) bound_ = b;
+  }
+  bool Ok() const { return bound_ == Bound::kNone; }
+  Bound Reached() const { return bound_; }
+  std::int64_t Tests() const { return tests_; }
+  std::int64_t Peak() const { return peak_; }
+  // A new search on what is held: its own count of work, the memory carried over.
+  void Restart() {
+    tests_ = 0;
+    bound_ = Bound::kNone;
+    peak_ = bytes_;
+  }
+
+ private:
+  const SolveOptions& options_;
+  std::int64_t tests_ = 0, bytes_ = 0, peak_ = 0;
+  Bound bound_ = Bound::kNone;
+};
+
 bool Crosses(const game::TVector& a, const game::TVector& b, const Rect& r);
 
+// Whether the game's obstacle test finds segment a-b inside the rectangle (or, when fair, the
+// segment crosses it).
 bool Hits(const game::TVector& a, const game::TVector& b, const Rect& r, bool fair) {
   if (r.S.X <= 0 || r.S.Y <= 0) return false;
-  const double minx = std::min(a.X, b.X) - 2, maxx = std::max(a.X, b.X) + 2;
-  const double miny = std::min(a.Y, b.Y) - 2, maxy = std::max(a.Y, b.Y) + 2;
-  if (maxx <= r.P.X || minx >= double(r.P.X) + r.S.X) return false;
-  if (maxy <= r.P.Y || miny >= double(r.P.Y) + r.S.Y) return false;
-  return game::LineHitsRect(a, b, r.P, r.S) == 1 || (fair && Crosses(a, b, r));
+  const ObstacleTest test(r.P, r.S);
+  return test.Hits(a, b) || (fair && test.BoxMayHit(a, b) && Crosses(a, b, r));
 }
 
 // Whether the segment passes through the rectangle's inner area (one pixel in from its border,
@@ -139,13 +192,15 @@ bool Crosses(const game::TVector& a, const game::TVector& b, const Rect& r) {
 // Pointer positions worth committing at: a waypoint grid, the positions that bring a free end
 // onto an end (and between two such), and the positions that put a free end just off an
 // obstacle's corner, where paths around obstacles bend. The start comes first, also when it lies
-// outside the window.
-std::vector<Point> CandidatePositions(const Board& board, int grid) {
+// outside the window. Stops early, with the budget marked, when the positions or the work to
+// find them pass its bounds.
+std::vector<Point> CandidatePositions(const Board& board, int grid, Budget* budget) {
   const auto radius = static_cast<float>(game::EndRadius);
   const Point p0 = board.P0;
   std::set<std::pair<int, int>> cand_set;
   auto add = [&](long x, long y) {
-    if (InWindow(int(x), int(y)) && std::labs(x) < kWindow && std::labs(y) < kWindow) {
+    if (InWindow(int(x), int(y)) && std::labs(x) < kWindow && std::labs(y) < kWindow &&
+        cand_set.size() < kMaxCandidates) {
       cand_set.insert({int(x), int(y)});
     }
   };
@@ -166,9 +221,12 @@ std::vector<Point> CandidatePositions(const Board& board, int grid) {
     long X, Y;
   };
   std::vector<Target> targets;
+  std::size_t held_targets = 0;  // capacity counted in the budget
   for (int l = 0; l < static_cast<int>(board.Lines.size()); ++l) {
     const Line& ln = board.Lines[l];
     for (const auto& e : board.Ends) {
+      // A level's ends are not counted, so their targets are: one step each, and their memory.
+      if (!budget->Spend(1)) return {};
       std::vector<long> xs, ys;
       if (ln.FX != 0) {
         solve_axis(ln.SX, ln.FX, e.X, p0.X, &xs);
@@ -186,6 +244,12 @@ std::vector<Point> CandidatePositions(const Board& board, int grid) {
         for (long y : ys) {
           add(x, y);
           targets.push_back({l, x, y});
+          if (targets.capacity() != held_targets) {
+            const bool ok =
+                budget->Hold(std::int64_t((targets.capacity() - held_targets) * sizeof(Target)));
+            held_targets = targets.capacity();
+            if (!ok) return {};
+          }
         }
         // A straight vertical move is tested at its free end only, so it can drop onto an end
         // through a wall: the end's column is worth stopping in.
@@ -207,6 +271,7 @@ std::vector<Point> CandidatePositions(const Board& board, int grid) {
   // Several lines reaching their ends in one commit need a position within reach of each.
   for (std::size_t a = 0; a < targets.size(); ++a) {
     for (std::size_t b = a + 1; b < targets.size(); ++b) {
+      if (!budget->Spend(1)) return {};
       const auto& t = targets[a];
       const auto& u = targets[b];
       if (t.LineIndex == u.LineIndex) continue;
@@ -215,6 +280,7 @@ std::vector<Point> CandidatePositions(const Board& board, int grid) {
     }
   }
 
+  budget->Release(std::int64_t(held_targets * sizeof(Target)));
   // Away from a commit point the segments from the origin are not those from a commit there, so
   // committing at the pointer's place again is a candidate of its own.
   std::vector<Point> cands;
@@ -226,128 +292,415 @@ std::vector<Point> CandidatePositions(const Board& board, int grid) {
 }
 
 // What each line does at each candidate position: the ends its free end touches there, and
-// which moves between two positions an obstacle blocks.
+// which moves between two positions an obstacle blocks. The blocked moves are worked out only
+// when the search asks for them, a row per line and position it expands from, one column per
+// position it could still reach, so a search that visits few states costs few tests.
 class Moves {
  public:
-  Moves(const Board& board, const std::vector<Point>& cands, int first_target, bool fair)
-      : n_(static_cast<int>(cands.size())) {
+  Moves(const Board& board, const std::vector<Point>& cands, int first_target, Budget* budget)
+      : n_(static_cast<int>(cands.size())),
+        nlines_(static_cast<int>(board.Lines.size())),
+        words_((n_ + 63) / 64),
+        budget_(budget) {
     const auto radius = static_cast<float>(game::EndRadius);
-    const int nlines = static_cast<int>(board.Lines.size());
-    std::vector<std::vector<game::TVector>> pos(nlines, std::vector<game::TVector>(n_));
-    contacts_.assign(nlines, std::vector<std::uint8_t>(n_));
-    for (int l = 0; l < nlines; ++l) {
+    const std::size_t cells = static_cast<std::size_t>(nlines_) * n_;
+    if (!budget_->Hold(std::int64_t(cells * (sizeof(game::TVector) + 1 + sizeof(std::int32_t)) +
+                                    std::size_t(n_) * sizeof(std::uint32_t) +
+                                    std::size_t(words_) * 16 +
+                                    board.Rects.size() * sizeof(Wall))) ||
+        !budget_->Spend(std::int64_t(cells * board.Ends.size()))) {
+      return;
+    }
+    pos_.resize(cells);
+    origins_ = board.Origins;
+    contacts_.assign(cells, 0);
+    row_of_.assign(cells, -1);
+    contact_lines_.assign(n_, 0);
+    any_contact_.assign(words_, 0);
+    columns_.assign(words_, 0);
+    for (int l = 0; l < nlines_; ++l) {
       const Line& ln = board.Lines[l];
       for (int c = 0; c < n_; ++c) {
-        pos[l][c] =
+        const game::TVector at =
             V(ln.SX + ln.FX * (cands[c].X - board.P0.X), ln.SY + ln.FY * (cands[c].Y - board.P0.Y));
+        pos_[Cell(l, c)] = at;
         int k = 0;
-        for (const auto& e : board.Ends) k += game::InRadius(pos[l][c], e, radius);
-        contacts_[l][c] = static_cast<std::uint8_t>(std::min(k, 255));
-      }
-    }
-    const std::size_t nn = static_cast<std::size_t>(n_) * n_;
-    blocked_.assign(nlines, std::vector<std::uint64_t>((nn + 63) / 64));
-    for (int l = 0; l < nlines; ++l) {
-      for (int a = 0; a < n_; ++a) {
-        for (int b = first_target; b < n_; ++b) {
-          // From the origin, the active segment begins where it began.
-          const game::TVector& from = a == 0 ? board.Origins[l] : pos[l][a];
-          for (const auto& r : board.Rects) {
-            if (Hits(from, pos[l][b], r, fair)) {
-              const std::size_t bit = static_cast<std::size_t>(a) * n_ + b;
-              blocked_[l][bit / 64] |= std::uint64_t{1} << (bit % 64);
-              break;
-            }
-          }
+        for (const auto& e : board.Ends) k += game::InRadius(at, e, radius);
+        contacts_[Cell(l, c)] = static_cast<std::uint8_t>(std::min(k, 255));
+        if (k > 0) {
+          contact_lines_[c] |= 1u << l;
+          any_contact_[c / 64] |= std::uint64_t{1} << (c % 64);
         }
       }
     }
+    for (int c = first_target; c < n_; ++c) columns_[c / 64] |= std::uint64_t{1} << (c % 64);
+    for (const Rect& r : board.Rects) {
+      // An empty rectangle blocks nothing.
+      if (r.S.X > 0 && r.S.Y > 0) walls_.push_back({r, ObstacleTest(r.P, r.S)});
+    }
   }
-  int Contacts(int l, int c) const { return contacts_[l][c]; }
-  bool Blocked(int l, int a, int b) const {
-    const std::size_t bit = static_cast<std::size_t>(a) * n_ + b;
-    return (blocked_[l][bit / 64] >> (bit % 64)) & 1;
+
+  int Words() const { return words_; }
+  // Positions the search may commit at, 64 to a word.
+  std::uint64_t Columns(int w) const { return columns_[w]; }
+  // Positions where some free end touches an end.
+  std::uint64_t AnyContact(int w) const { return any_contact_[w]; }
+  // The lines whose free end touches an end at position c, one bit each.
+  std::uint32_t ContactLines(int c) const { return contact_lines_[c]; }
+  int Contacts(int l, int c) const { return contacts_[Cell(l, c)]; }
+
+  // Of the positions in `want` (word w), those to which line l's move from position a is blocked.
+  // Stops early, with the budget marked, at a bound.
+  std::uint64_t Blocked(int l, int a, int w, std::uint64_t want, bool fair) {
+    Row* row = RowFor(l, a, fair);
+    if (!row) return 0;
+    // From the search's first position, the active segment begins where it began.
+    const game::TVector& from = a == 0 ? origins_[l] : pos_[Cell(l, a)];
+    for (std::uint64_t todo = want & ~row->Known[w]; todo != 0; todo &= todo - 1) {
+      const int bit = std::countr_zero(todo);
+      const game::TVector& to = pos_[Cell(l, w * 64 + bit)];
+      if (!budget_->Spend(std::int64_t(walls_.size()))) return 0;
+      for (const Wall& wall : walls_) {
+        if (wall.Test.Hits(from, to)) {
+          row->Hit[w] |= std::uint64_t{1} << bit;
+          break;
+        }
+      }
+      row->Known[w] |= std::uint64_t{1} << bit;
+    }
+    if (!fair) return want & row->Hit[w];
+    for (std::uint64_t todo = want & ~row->Hit[w] & ~row->CrossKnown[w]; todo != 0;
+         todo &= todo - 1) {
+      const int bit = std::countr_zero(todo);
+      const game::TVector& to = pos_[Cell(l, w * 64 + bit)];
+      if (!budget_->Spend(std::int64_t(walls_.size()))) return 0;
+      for (const Wall& wall : walls_) {
+        if (wall.Test.BoxMayHit(from, to) && Crosses(from, to, wall.R)) {
+          row->Cross[w] |= std::uint64_t{1} << bit;
+          break;
+        }
+      }
+      row->CrossKnown[w] |= std::uint64_t{1} << bit;
+    }
+    return want & (row->Hit[w] | row->Cross[w]);
   }
 
  private:
-  int n_;
-  std::vector<std::vector<std::uint8_t>> contacts_;
-  std::vector<std::vector<std::uint64_t>> blocked_;
+  struct Wall {
+    Rect R;
+    ObstacleTest Test;
+  };
+  struct Row {
+    std::vector<std::uint64_t> Known, Hit, CrossKnown, Cross;
+  };
+
+  std::size_t Cell(int l, int c) const { return static_cast<std::size_t>(l) * n_ + c; }
+
+  Row* RowFor(int l, int a, bool fair) {
+    std::int32_t& index = row_of_[Cell(l, a)];
+    if (index < 0) {
+      if (!budget_->Hold(std::int64_t(sizeof(Row) + 2 * words_ * sizeof(std::uint64_t)))) {
+        return nullptr;
+      }
+      index = static_cast<std::int32_t>(rows_.size());
+      rows_.push_back(
+          {std::vector<std::uint64_t>(words_), std::vector<std::uint64_t>(words_), {}, {}});
+    }
+    Row& row = rows_[index];
+    if (fair && row.Cross.empty()) {
+      if (!budget_->Hold(std::int64_t(2 * words_ * sizeof(std::uint64_t)))) return nullptr;
+      row.CrossKnown.assign(words_, 0);
+      row.Cross.assign(words_, 0);
+    }
+    return &row;
+  }
+
+  int n_, nlines_, words_;
+  Budget* budget_;
+  std::vector<game::TVector> pos_;      // line l's free end at position c, [l * n + c]
+  std::vector<game::TVector> origins_;  // where each active segment began
+  std::vector<std::uint8_t> contacts_;  // ends it touches there
+  std::vector<std::int32_t> row_of_;    // its row of blocked moves, or -1
+  std::vector<std::uint32_t> contact_lines_;
+  std::vector<std::uint64_t> any_contact_, columns_;
+  std::vector<Wall> walls_;
+  std::vector<Row> rows_;
 };
 
 struct SearchResult {
   std::optional<std::vector<int>> Commits;  // candidate index of each commit, in order
   std::int64_t States = 0;
-  bool OverLimit = false;  // stopped at MaxStates
+  bool OverLimit = false;  // stopped at a bound
   bool Exhausted = false;  // every reachable state was searched
 };
 
 // Breadth first over (pointer at the last commit, finished lines, contacts): a free end's place
 // follows from the pointer alone, since every active line has moved with it since the level
-// began. The first goal found has the fewest commits.
-SearchResult Search(const Moves& moves, int nlines, int n, int first_target, std::uint32_t finished,
-                    int contacts, const SolveOptions& options) {
+// began. The first goal found has the fewest commits. The states of one (finished lines,
+// contacts) share a bit set of the positions seen, so a whole word of positions already reached
+// costs one test; a move is tested against the obstacles only when it would reach a new state.
+SearchResult Search(Moves& moves, int nlines, std::uint32_t finished, int contacts, bool fair,
+                    const SolveOptions& options, Budget* budget) {
   SearchResult result;
   using Key = std::uint64_t;
   auto key = [](int c, std::uint32_t mask, int contacts_so_far) {
     return Key(c) | Key(mask) << 16 | Key(contacts_so_far) << 32;
   };
+  struct State {
+    Key K;
+    std::int32_t Parent;
+  };
   const std::uint32_t full = nlines == 32 ? ~0u : (1u << nlines) - 1;
-  std::unordered_map<Key, Key> parent;
-  const Key start = key(0, finished, contacts);
-  parent[start] = start;
-  std::vector<Key> frontier{start};
-  std::optional<Key> goal;
-  for (int depth = 1; depth <= options.MaxCommits && !goal && !frontier.empty(); ++depth) {
-    std::vector<Key> next;
-    for (Key k : frontier) {
+  const int words = moves.Words();
+
+  std::unordered_map<std::uint64_t, std::int32_t> layer_of;  // (mask, contacts) -> layer
+  auto layer_key = [](std::uint32_t mask, int got) {
+    return std::uint64_t{mask} << 32 | std::uint32_t(got);
+  };
+  std::vector<std::vector<std::uint64_t>> layers;
+  auto find_layer = [&](std::uint32_t mask, int got) -> std::uint64_t* {
+    const auto it = layer_of.find(layer_key(mask, got));
+    return it == layer_of.end() ? nullptr : layers[it->second].data();
+  };
+  auto layer = [&](std::uint32_t mask, int got) -> std::uint64_t* {
+    if (std::uint64_t* found = find_layer(mask, got)) return found;
+    if (!budget->Hold(std::int64_t(words * sizeof(std::uint64_t) + 64))) return nullptr;
+    layer_of.emplace(layer_key(mask, got), std::int32_t(layers.size()));
+    layers.emplace_back(words);
+    return layers.back().data();
+  };
+
+  std::vector<State> states;
+  std::size_t held_states = 0;  // capacity counted in the budget
+  auto add = [&](Key k, std::int32_t parent) {
+    states.push_back({k, parent});
+    if (states.capacity() != held_states) {
+      budget->Hold(std::int64_t((states.capacity() - held_states) * sizeof(State)));
+      held_states = states.capacity();
+    }
+  };
+  auto over = [&]() {
+    result.States = static_cast<std::int64_t>(states.size());
+    result.OverLimit = true;
+    return result;
+  };
+  std::uint64_t* start_layer = layer(finished, contacts);
+  if (!start_layer) return over();
+  start_layer[0] |= 1;
+  add(key(0, finished, contacts), -1);
+
+  std::optional<std::size_t> goal;
+  std::size_t begin = 0, end = 1;
+  // Per position of a word: the finished lines and contacts a commit there would make.
+  std::array<std::uint32_t, 64> new_mask{};
+  std::array<int, 64> new_got{};
+  for (int depth = 1; depth <= options.MaxCommits && !goal && begin < end; ++depth) {
+    for (std::size_t si = begin; si < end && !goal; ++si) {
+      const Key k = states[si].K;
       const int a = int(k & 0xFFFF);
       const auto mask = std::uint32_t((k >> 16) & 0xFFFF);
       const int got = int(k >> 32);
-      for (int b = first_target; b < n && !goal; ++b) {
-        if (b == a) continue;
-        bool stop = false;
-        std::uint32_t new_mask = mask;
-        int new_got = got;
-        for (int l = 0; l < nlines && !stop; ++l) {
-          if (mask >> l & 1) continue;
-          if (moves.Blocked(l, a, b)) stop = true;
-          if (moves.Contacts(l, b) > 0) {
-            new_mask |= 1u << l;
-            new_got += moves.Contacts(l, b);
+      const std::uint32_t active = full & ~mask;
+      std::uint64_t* seen = find_layer(mask, got);
+      for (int w = 0; w < words && !goal; ++w) {
+        std::uint64_t cols = moves.Columns(w);
+        if (a / 64 == w) cols &= ~(std::uint64_t{1} << (a % 64));
+        const std::uint64_t touch = cols & moves.AnyContact(w);
+        std::uint64_t plain = cols & ~touch & ~seen[w];
+        std::uint64_t special = 0;
+        for (std::uint64_t t = touch; t != 0; t &= t - 1) {
+          const int bit = std::countr_zero(t);
+          const int b = w * 64 + bit;
+          const std::uint32_t reached = moves.ContactLines(b) & active;
+          if (reached == 0) {
+            plain |= ~seen[w] & (std::uint64_t{1} << bit);
+            continue;
+          }
+          std::int64_t g = got;
+          for (std::uint32_t m = reached; m != 0; m &= m - 1)
+            g += moves.Contacts(std::countr_zero(m), b);
+          const std::uint32_t nm = mask | reached;
+          if (g > nlines) continue;  // too many contacts to advance
+          if (nm == full && g != nlines) continue;
+          const std::uint64_t* there = find_layer(nm, g);
+          if (there && (there[w] >> bit & 1)) continue;
+          new_mask[bit] = nm;
+          new_got[bit] = int(g);
+          special |= std::uint64_t{1} << bit;
+        }
+        const std::uint64_t want = plain | special;
+        if (want == 0) continue;
+        std::uint64_t blocked = 0;
+        for (std::uint32_t m = active; m != 0 && (want & ~blocked) != 0; m &= m - 1) {
+          blocked |= moves.Blocked(std::countr_zero(m), a, w, want & ~blocked, fair);
+          if (!budget->Ok()) return over();
+        }
+        for (std::uint64_t f = want & ~blocked; f != 0; f &= f - 1) {
+          const int bit = std::countr_zero(f);
+          const int b = w * 64 + bit;
+          if (plain >> bit & 1) {
+            seen[w] |= std::uint64_t{1} << bit;
+            add(key(b, mask, got), std::int32_t(si));
+          } else {
+            std::uint64_t* there = layer(new_mask[bit], new_got[bit]);
+            if (!there) return over();
+            there[w] |= std::uint64_t{1} << bit;
+            add(key(b, new_mask[bit], new_got[bit]), std::int32_t(si));
+            if (new_mask[bit] == full) {
+              goal = states.size() - 1;
+              break;
+            }
           }
         }
-        if (stop || new_got > nlines) continue;  // blocked, or too many contacts to advance
-        if (new_mask == full && new_got != nlines) continue;
-        const Key nk = key(b, new_mask, new_got);
-        if (!parent.emplace(nk, k).second) continue;
-        if (new_mask == full) {
-          goal = nk;
-          break;
-        }
-        next.push_back(nk);
+        if (!budget->Ok()) return over();
       }
       if (goal) break;
-      if (static_cast<std::int64_t>(parent.size()) > options.MaxStates) break;
+      if (static_cast<std::int64_t>(states.size()) > options.MaxStates) break;
     }
-    result.States = static_cast<std::int64_t>(parent.size());
+    result.States = static_cast<std::int64_t>(states.size());
     if (!goal && result.States > options.MaxStates) {
-      result.OverLimit = true;
-      return result;
+      budget->Hit(Budget::Bound::kStates);
+      return over();
     }
-    frontier = std::move(next);
+    begin = end;
+    end = states.size();
   }
-  result.States = static_cast<std::int64_t>(parent.size());
+  result.States = static_cast<std::int64_t>(states.size());
   if (!goal) {
-    result.Exhausted = frontier.empty();
+    result.Exhausted = begin == end;
     return result;
   }
   std::vector<int> commits;
-  for (Key k = *goal; k != start; k = parent[k]) commits.push_back(int(k & 0xFFFF));
+  for (std::int32_t i = std::int32_t(*goal); i > 0; i = states[i].Parent) {
+    commits.push_back(int(states[i].K & 0xFFFF));
+  }
   std::reverse(commits.begin(), commits.end());
   result.Commits = std::move(commits);
   return result;
 }
+
+std::string BoundWhy(Budget::Bound bound, const SolveOptions& options) {
+  std::string limit;
+  switch (bound) {
+    case Budget::Bound::kStates:
+      limit = std::to_string(options.MaxStates) + " states";
+      break;
+    case Budget::Bound::kTests:
+      limit = std::to_string(options.MaxSegmentTests) + " segment tests";
+      break;
+    case Budget::Bound::kMemory:
+    case Budget::Bound::kNone:
+      limit = options.MaxBytes % (1 << 20) == 0 ? std::to_string(options.MaxBytes >> 20) + " MB"
+                                                : std::to_string(options.MaxBytes) + " bytes";
+      break;
+  }
+  return "no proof within the limit of " + limit + ": the level may still be solvable";
+}
+
+constexpr const char* kRefused =
+    "the game refuses the level: its counts announce more records than it has";
+
+// One state made ready to search: its board, its candidate positions and the moves between
+// them, which the exact and the fair search share.
+class Problem {
+ public:
+  Problem(const game::GameState& state, const SolveOptions& options)
+      : state_(state), options_(options), budget_(options) {}
+
+  Solution Run(bool fair) {
+    Solution sol;
+    const int nlines = static_cast<int>(state_.Lines.size());
+    if (state_.Finished != 0) {
+      sol.Why = "the game is over: there is no level to solve";
+      return sol;
+    }
+    if (nlines > 16) {
+      sol.Why = "more than 16 lines";
+      return sol;
+    }
+    if (prepared_) {
+      budget_.Restart();
+    } else {
+      Prepare();
+    }
+    const std::uint32_t full = nlines == 32 ? ~0u : (1u << nlines) - 1;
+    if (board_.Finished == full) {
+      // Every line is finished: one click advances, unless too many ends were reached on the way.
+      if (board_.Contacts == nlines) {
+        sol.Found = true;
+      } else {
+        sol.Why = "no solution: every line is finished, but " + std::to_string(board_.Contacts) +
+                  " ends were reached for " + std::to_string(nlines) +
+                  " lines, so the level can no longer advance";
+      }
+      return sol;
+    }
+    const int n = static_cast<int>(cands_.size());
+    sol.Candidates = n;
+    auto bounded = [&]() {
+      sol.Bounded = true;
+      sol.Why = BoundWhy(budget_.Reached(), options_);
+      sol.SegmentTests = budget_.Tests();
+      sol.PeakBytes = budget_.Peak();
+      return sol;
+    };
+    if (!budget_.Ok()) return bounded();
+    if (n >= static_cast<int>(kMaxCandidates)) {
+      sol.Why = "too many candidate positions; use a coarser grid";
+      return sol;
+    }
+    const SearchResult found =
+        Search(*moves_, nlines, board_.Finished, board_.Contacts, fair, options_, &budget_);
+    sol.States = found.States;
+    sol.SegmentTests = budget_.Tests();
+    sol.PeakBytes = budget_.Peak();
+    if (found.OverLimit) return bounded();
+    if (!found.Commits) {
+      sol.Why = found.Exhausted
+                    ? "no solution: every reachable position was searched"
+                    : "no solution within " + std::to_string(options_.MaxCommits) + " commits";
+      sol.Why +=
+          " (" + std::to_string(n) + " candidate positions, grid " + std::to_string(grid_) + ")";
+      return sol;
+    }
+    for (int c : *found.Commits) sol.Commits.push_back(cands_[c]);
+
+    // The search is only a model of the rules; the rules themselves have the last word.
+    const ReplayResult check = Replay(state_, SolutionFrames(sol.Commits), false);
+    if (!check.Completed || check.Commits != static_cast<int>(sol.Commits.size())) {
+      sol.Why = "internal error: the rules disagree with the search (" +
+                (check.Problem.empty() ? std::string("level not completed") : check.Problem) + ")";
+      return sol;
+    }
+    sol.Found = true;
+    return sol;
+  }
+
+ private:
+  void Prepare() {
+    prepared_ = true;
+    board_ = MakeBoard(state_);
+    const int nlines = static_cast<int>(board_.Lines.size());
+    if (board_.Finished == (nlines == 32 ? ~0u : (1u << nlines) - 1)) return;
+    grid_ = std::max(options_.Grid, 4);
+    cands_ = CandidatePositions(board_, grid_, &budget_);
+    if (!budget_.Ok() || cands_.size() >= kMaxCandidates) return;
+    budget_.Hold(std::int64_t(cands_.size() * sizeof(Point)));
+    // The pointer's own place is one to commit at only when it lies in the window, and only at a
+    // commit point (elsewhere it has a candidate of its own).
+    const int first_target = board_.AtCommitPoint && InWindow(board_.P0.X, board_.P0.Y) ? 0 : 1;
+    moves_.emplace(board_, cands_, first_target, &budget_);
+  }
+
+  const game::GameState& state_;
+  const SolveOptions& options_;
+  Budget budget_;
+  bool prepared_ = false;
+  Board board_;
+  int grid_ = 0;
+  std::vector<Point> cands_;
+  std::optional<Moves> moves_;
+};
 
 }  // namespace
 
@@ -412,7 +765,7 @@ ReplayResult Replay(const game::level::LevelData& level, const std::vector<Frame
   game::GameState state;
   if (!InstallLevel(state, level)) {
     ReplayResult result;
-    result.Problem = "the game refuses the level: its counts announce more records than it has";
+    result.Problem = kRefused;
     return result;
   }
   return Replay(state, frames, stop_before_advance);
@@ -432,82 +785,41 @@ Solution Solve(const game::level::LevelData& level, const SolveOptions& options)
   game::GameState state;
   if (!InstallLevel(state, level)) {
     Solution sol;
-    sol.Why = "the game refuses the level: its counts announce more records than it has";
+    sol.Why = kRefused;
     return sol;
   }
   return Solve(state, options);
 }
 
 Solution Solve(const game::GameState& state, const SolveOptions& options) {
-  Solution sol;
-  const int nlines = static_cast<int>(state.Lines.size());
-  if (state.Finished != 0) {
-    sol.Why = "the game is over: there is no level to solve";
-    return sol;
-  }
-  if (nlines > 16) {
-    sol.Why = "more than 16 lines";
-    return sol;
-  }
-  const Board board = MakeBoard(state);
-  const std::uint32_t full = nlines == 32 ? ~0u : (1u << nlines) - 1;
-  if (board.Finished == full) {
-    // Every line is finished: one click advances, unless too many ends were reached on the way.
-    if (board.Contacts == nlines) {
-      sol.Found = true;
-    } else {
-      sol.Why = "no solution: every line is finished, but " + std::to_string(board.Contacts) +
-                " ends were reached for " + std::to_string(nlines) +
-                " lines, so the level can no longer advance";
-    }
-    return sol;
-  }
-  const int grid = std::max(options.Grid, 4);
-  const std::vector<Point> cands = CandidatePositions(board, grid);
-  const int n = static_cast<int>(cands.size());
-  sol.Candidates = n;
-  if (n >= 65536) {
-    sol.Why = "too many candidate positions; use a coarser grid";
-    return sol;
-  }
-  // The pointer's own place is one to commit at only when it lies in the window, and only at a
-  // commit point (elsewhere it has a candidate of its own).
-  const int first_target = board.AtCommitPoint && InWindow(board.P0.X, board.P0.Y) ? 0 : 1;
-  const Moves moves(board, cands, first_target, options.Fair);
+  return Problem(state, options).Run(options.Fair);
+}
 
-  const SearchResult found =
-      Search(moves, nlines, n, first_target, board.Finished, board.Contacts, options);
-  sol.States = found.States;
-  if (found.OverLimit) {
-    sol.Why = "no solution within bounds: searched " + std::to_string(sol.States) +
-              " states, more than the limit of " + std::to_string(options.MaxStates);
-    return sol;
-  }
-  if (!found.Commits) {
-    sol.Why = found.Exhausted
-                  ? "no solution: every reachable position was searched"
-                  : "no solution within " + std::to_string(options.MaxCommits) + " commits";
-    sol.Why +=
-        " (" + std::to_string(n) + " candidate positions, grid " + std::to_string(grid) + ")";
-    return sol;
-  }
-  for (int c : *found.Commits) sol.Commits.push_back(cands[c]);
+BothPars SolveBoth(const game::GameState& state, const SolveOptions& options) {
+  Problem problem(state, options);
+  BothPars pars;
+  pars.Exact = problem.Run(false);
+  pars.Fair = problem.Run(true);
+  return pars;
+}
 
-  // The search is only a model of the rules; the rules themselves have the last word.
-  const ReplayResult check = Replay(state, SolutionFrames(sol.Commits), false);
-  if (!check.Completed || check.Commits != static_cast<int>(sol.Commits.size())) {
-    sol.Why = "internal error: the rules disagree with the search (" +
-              (check.Problem.empty() ? std::string("level not completed") : check.Problem) + ")";
-    return sol;
+BothPars SolveBoth(const game::level::LevelData& level, const SolveOptions& options) {
+  game::GameState state;
+  if (!InstallLevel(state, level)) {
+    BothPars pars;
+    pars.Exact.Why = kRefused;
+    pars.Fair.Why = kRefused;
+    return pars;
   }
-  sol.Found = true;
-  return sol;
+  return SolveBoth(state, options);
 }
 
 std::string DescribeBounds(const SolveOptions& options) {
   return "grid " + std::to_string(std::max(options.Grid, 4)) + " px, up to " +
          std::to_string(options.MaxCommits) + " commits, " + std::to_string(options.MaxStates) +
-         " states";
+         " states, " + std::to_string(options.MaxSegmentTests) + " segment tests, " +
+         (options.MaxBytes % (1 << 20) == 0 ? std::to_string(options.MaxBytes >> 20) + " MB"
+                                            : std::to_string(options.MaxBytes) + " bytes");
 }
 
 std::string SolutionScript(const Solution& solution) {

@@ -48,6 +48,11 @@ struct SolveOptions {
   int Grid = 40;        // spacing of the waypoint grid in pixels
   int MaxCommits = 12;  // deepest search
   std::int64_t MaxStates = 4'000'000;
+  // Segment-against-obstacle tests (and steps of like cost in finding the candidate positions):
+  // the bound on the solve's work, counted so that it ends alike on every machine.
+  std::int64_t MaxSegmentTests = 200'000'000;
+  // The solve's own memory: candidate positions, tested moves and states, counted as held.
+  std::int64_t MaxBytes = std::int64_t{256} << 20;
   // Also refuse segments that cross an obstacle between the game's samples (steep and vertical
   // ones slip through walls in the game). The solutions stay valid; only the loophole goes.
   bool Fair = false;
@@ -55,10 +60,13 @@ struct SolveOptions {
 
 struct Solution {
   bool Found = false;
-  std::vector<Point> Commits;  // pointer position of each commit, in order
-  std::int64_t States = 0;     // states the search visited
-  int Candidates = 0;          // pointer positions it considered
-  std::string Why;             // when not found
+  std::vector<Point> Commits;     // pointer position of each commit, in order
+  std::int64_t States = 0;        // states the search visited
+  int Candidates = 0;             // pointer positions it considered
+  std::string Why;                // when not found
+  bool Bounded = false;           // stopped at a bound: the level may still be solvable
+  std::int64_t SegmentTests = 0;  // segment-against-obstacle tests the solve ran
+  std::int64_t PeakBytes = 0;     // most memory the solve held, as it counts it
 };
 
 Solution Solve(const game::level::LevelData& level, const SolveOptions& options);
@@ -67,9 +75,18 @@ Solution Solve(const game::level::LevelData& level, const SolveOptions& options)
 // ends moved since plans each next segment from where it began.
 Solution Solve(const game::GameState& state, const SolveOptions& options);
 
+struct BothPars {
+  Solution Exact, Fair;
+};
+// The exact and the fair solve of one level, as two Solve calls give them, with the candidate
+// positions and every move tested once for both. options.Fair is not read.
+BothPars SolveBoth(const game::level::LevelData& level, const SolveOptions& options);
+BothPars SolveBoth(const game::GameState& state, const SolveOptions& options);
+
 // The bounds the shipped levels are solved with (tools/make-levels.sh), and the editor's.
 inline constexpr SolveOptions kShippedBounds{.Grid = 20};
-// The bounds in words: "grid 20 px, up to 12 commits, 4000000 states".
+// The bounds in words: "grid 20 px, up to 12 commits, 4000000 states, 200000000 segment tests,
+// 256 MB".
 std::string DescribeBounds(const SolveOptions& options);
 // A found solution as the level tool writes it: the par in a comment, then its frames.
 std::string SolutionScript(const Solution& solution);

@@ -113,7 +113,6 @@ int main(int argc, char** argv) {
     worst = std::max(worst, x.Ms + f.Ms);
     std::printf("| %d | %d | %d | %.1f | %.1f | %lld / %lld | %d | %.1f / %.1f |\n", n, x.Par,
                 f.Par, x.Ms, f.Ms, x.States, f.States, x.Candidates, x.PeakMiB, f.PeakMiB);
-    game::ResetState();
   }
   std::printf("\nall levels, exact + fair: %.0f ms; slowest level: %.0f ms\n", all, worst);
   return 0;

@@ -139,7 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
                {"render", "@good.txt", "--solution", "@bad.solution", "-o", "@x.png"},
                1,
                "@bad.solution:2: unknown frame"},
-        BadUse{"MissingSolveInput", {"solve", "@none.txt"}, 1, "@none.txt: cannot open"}),
+        BadUse{"MissingSolveInput", {"solve", "@none.txt"}, 1, "@none.txt: cannot open"},
+        BadUse{"SolveStopsAtTheTestBound",
+               {"solve", "@good.txt", "--max-tests", "1"},
+               1,
+               "@good.txt: no proof within the limit of 1 segment tests: the level may still be "
+               "solvable\n"},
+        BadUse{"BadMemoryBound", {"solve", "@good.txt", "--max-mb", "0"}, 2, "'--max-mb' needs"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LevelTool, FailedCompileLeavesTheOldFileAlone) {

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,51 @@ TEST(ShippedLevels, NoneAfterTheFirstFallsToOneCommit) {
     const auto singles = game::solver::OneCommitSolutions(Decoded(n));
     EXPECT_TRUE(singles.empty()) << "level " << n << " is completed by one commit at ("
                                  << singles[0].X << ", " << singles[0].Y << ")";
+  }
+}
+
+struct StatedPars {
+  int Level = 0;
+  std::string Par, FairPar;  // "none" when there is no solution
+};
+
+// The table of levels in docs/levels.md: its last two columns are the par and the fair par.
+std::vector<StatedPars> ParsInTheDocs() {
+  std::vector<StatedPars> rows;
+  std::istringstream doc(ReadText(fs::path(SKERRILAN_SOURCE_DIR) / "docs" / "levels.md"));
+  for (std::string line; std::getline(doc, line);) {
+    if (line.size() < 3 || line[0] != '|' || !std::isdigit(static_cast<unsigned char>(line[2]))) {
+      continue;
+    }
+    std::vector<std::string> cells;
+    std::istringstream cols(line.substr(1));
+    for (std::string cell; std::getline(cols, cell, '|');) {
+      cells.push_back(cell.substr(1, cell.size() >= 2 ? cell.size() - 2 : 0));
+    }
+    if (cells.size() < 3) continue;
+    rows.push_back({std::stoi(cells[0]), cells[cells.size() - 2], cells[cells.size() - 1]});
+  }
+  return rows;
+}
+
+// Every shipped level's par and fair par at the shipped bounds are the ones docs/levels.md
+// states, and the solution shipped beside it is the one the solver writes (the fair one when
+// there is one), so a faster solver finds the very same answers.
+TEST(ShippedLevels, SolverFindsTheStatedParsAndTheShippedSolutions) {
+  const auto stated = ParsInTheDocs();
+  ASSERT_EQ(stated.size(), ShippedNumbers().size()) << "docs/levels.md lists every level once";
+  for (const auto& row : stated) {
+    SCOPED_TRACE("level " + std::to_string(row.Level));
+    const auto level = Decoded(row.Level);
+    const auto both = game::solver::SolveBoth(level, game::solver::kShippedBounds);
+    auto par = [](const game::solver::Solution& s) {
+      return s.Found ? std::to_string(s.Commits.size()) : "none";
+    };
+    EXPECT_EQ(par(both.Exact), row.Par) << both.Exact.Why;
+    EXPECT_EQ(par(both.Fair), row.FairPar) << both.Fair.Why;
+    const auto& shipped = both.Fair.Found ? both.Fair : both.Exact;
+    EXPECT_EQ(game::solver::SolutionScript(shipped),
+              ReadText(kLevelDir / (std::to_string(row.Level) + ".solution")));
   }
 }
 

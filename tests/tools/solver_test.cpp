@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -53,6 +54,17 @@ TEST_P(SolverFindsPar, AndItsSolutionPlaysThroughTheRules) {
   EXPECT_TRUE(played.Completed) << played.Problem;
   EXPECT_EQ(played.Commits, GetParam().par);
   EXPECT_EQ(played.Problem, "");
+
+  // Solving both at once shares the work and gives the same answers.
+  game::solver::SolveOptions fair;
+  fair.Fair = true;
+  const auto both = game::solver::SolveBoth(level, {});
+  EXPECT_EQ(both.Exact.Commits, sol.Commits);
+  EXPECT_EQ(both.Exact.States, sol.States);
+  const auto fair_alone = game::solver::Solve(level, fair);
+  EXPECT_EQ(both.Fair.Found, fair_alone.Found);
+  EXPECT_EQ(both.Fair.Commits, fair_alone.Commits);
+  EXPECT_EQ(both.Fair.States, fair_alone.States);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,6 +132,80 @@ TEST_F(SolverTest, StopsAtTheStateBound) {
       options);
   EXPECT_FALSE(sol.Found);
   EXPECT_NE(sol.Why.find("limit"), std::string::npos) << sol.Why;
+  EXPECT_TRUE(sol.Bounded);
+}
+
+// Sixteen lines, each with an end of its own that it reaches at a pointer position of its own,
+// and small walls everywhere: the finished lines' combinations are far too many to search.
+game::level::LevelData Crowded(int walls) {
+  std::string text;
+  std::uint32_t seed = 7;
+  auto next = [&](int span) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % std::uint32_t(span));
+  };
+  const char* factors[] = {"1 1", "-1 1", "1 -1", "-1 -1"};
+  for (int i = 0; i < 16; ++i) {
+    text += "start " + std::to_string(40 + 36 * i) + " 320 " + factors[i % 4] + "\n";
+  }
+  for (int i = 0; i < 16; ++i) {
+    text += "end " + std::to_string(40 + 36 * i + next(300) - 150) + " " +
+            std::to_string(320 + next(500) - 250) + "\n";
+  }
+  for (int i = 0; i < walls; ++i) {
+    text += "obstacle " + std::to_string(next(640)) + " " + std::to_string(next(640)) + " 5 5\n";
+  }
+  return Level(text);
+}
+
+constexpr const char* kMayStillBeSolvable = ": the level may still be solvable";
+
+// Every solve ends at its bounds, counted in states, segment tests and memory, with one line
+// that names the bound; the defaults keep the largest levels a player can make to a short wait.
+TEST_F(SolverTest, CrowdedLevelsEndAtABoundWithTheirMessage) {
+  for (const int walls : {200, 900}) {
+    SCOPED_TRACE(std::to_string(walls) + " walls");
+    const game::solver::SolveOptions defaults;
+    const auto sol = game::solver::Solve(Crowded(walls), defaults);
+    ASSERT_FALSE(sol.Found);
+    EXPECT_TRUE(sol.Bounded);
+    EXPECT_EQ(sol.Why.rfind("no proof within the limit of ", 0), 0u) << sol.Why;
+    EXPECT_NE(sol.Why.find(kMayStillBeSolvable), std::string::npos) << sol.Why;
+    EXPECT_LE(sol.SegmentTests, defaults.MaxSegmentTests);
+    EXPECT_LE(sol.PeakBytes, defaults.MaxBytes);
+    EXPECT_LE(sol.States, defaults.MaxStates + sol.Candidates);
+  }
+}
+
+struct BoundCase {
+  const char* name;
+  game::solver::SolveOptions options;
+  const char* why;
+};
+
+TEST_F(SolverTest, EachBoundStopsTheSolveAndIsNamed) {
+  const auto level = Crowded(200);
+  const std::vector<BoundCase> cases = {
+      {"states", {.MaxStates = 50}, "no proof within the limit of 50 states"},
+      {"tests", {.MaxSegmentTests = 300000}, "no proof within the limit of 300000 segment tests"},
+      {"memory", {.MaxBytes = 1 << 20}, "no proof within the limit of 1 MB"},
+      {"memory in bytes", {.MaxBytes = 100000}, "no proof within the limit of 100000 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto sol = game::solver::Solve(level, c.options);
+    EXPECT_FALSE(sol.Found);
+    EXPECT_TRUE(sol.Bounded);
+    EXPECT_EQ(sol.Why, std::string(c.why) + kMayStillBeSolvable);
+    EXPECT_LE(sol.States, c.options.MaxStates + sol.Candidates);
+    EXPECT_LE(sol.SegmentTests, c.options.MaxSegmentTests);
+    EXPECT_LE(sol.PeakBytes, c.options.MaxBytes);
+  }
+}
+
+TEST_F(SolverTest, BoundsInWords) {
+  EXPECT_EQ(game::solver::DescribeBounds(game::solver::kShippedBounds),
+            "grid 20 px, up to 12 commits, 4000000 states, 200000000 segment tests, 256 MB");
 }
 
 // The game samples a segment once per unit of x, so a straight vertical move slips through a

@@ -36,11 +36,14 @@ Commands:
                                  the text gives the same bytes back
   render IN -o OUT.png [--solution SCRIPT] [--end-image PNG]
                                  draw the level as the game does, with a solution played in
-  solve IN [-o SCRIPT] [--grid N] [--max-commits N] [--max-states N] [--fair]
+  solve IN [-o SCRIPT] [--grid N] [--max-commits N] [--max-states N] [--max-tests N]
+           [--max-mb N] [--fair]
                                  find the fewest commits (the par) and write them as an
                                  input script; also reports any single-commit solution.
                                  With --fair no segment may cross an obstacle between the
-                                 game's samples, as steep and vertical moves can in the game
+                                 game's samples, as steep and vertical moves can in the game.
+                                 The search stops at N states, N segment tests or N MB of
+                                 memory (defaults 4000000, 200000000, 256) and says so
   code IN                        print the level's code, which a link to the game carries
                                  after "#level=" and "skerrilan --level" takes
   --help                         show this text
@@ -63,7 +66,7 @@ struct Args {
   std::vector<std::string> Positional;
   std::optional<std::string> Out, Solution, EndImage;
   std::optional<int> Grid, MaxCommits;
-  std::optional<long long> MaxStates;
+  std::optional<long long> MaxStates, MaxTests, MaxMegabytes;
   bool Fair = false;
 };
 
@@ -116,6 +119,12 @@ bool ParseArgs(int argc, char** argv, const std::vector<std::string_view>& allow
       } else if (a == "--max-states") {
         if (!number(1, 1'000'000'000, &n)) return false;
         args->MaxStates = n;
+      } else if (a == "--max-tests") {
+        if (!number(1, 1'000'000'000'000, &n)) return false;
+        args->MaxTests = n;
+      } else if (a == "--max-mb") {
+        if (!number(1, 1'000'000, &n)) return false;
+        args->MaxMegabytes = n;
       }
     } else {
       args->Positional.emplace_back(a);
@@ -227,6 +236,8 @@ int Solve(const Args& args) {
   if (args.Grid) options.Grid = *args.Grid;
   if (args.MaxCommits) options.MaxCommits = *args.MaxCommits;
   if (args.MaxStates) options.MaxStates = *args.MaxStates;
+  if (args.MaxTests) options.MaxSegmentTests = *args.MaxTests;
+  if (args.MaxMegabytes) options.MaxBytes = *args.MaxMegabytes << 20;
   options.Fair = args.Fair;
   const auto sol = game::solver::Solve(*level, options);
   if (!sol.Found) return Fail(in + ": " + sol.Why);
@@ -287,8 +298,10 @@ int main(int argc, char** argv) {
     return Render(args);
   }
   if (cmd == "solve") {
-    if (!ParseArgs(argc, argv, {"-o", "--grid", "--max-commits", "--max-states", "--fair"}, &args,
-                   &problem)) {
+    if (!ParseArgs(
+            argc, argv,
+            {"-o", "--grid", "--max-commits", "--max-states", "--max-tests", "--max-mb", "--fair"},
+            &args, &problem)) {
       return Usage(problem);
     }
     return Solve(args);
