@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/scene.h"
+#include "game/history.h"
 
 namespace game {
 struct Game;
@@ -20,6 +21,8 @@ namespace app {
 
 // The key that starts the current level again.
 inline constexpr int kKeyRestart = 'R';
+// Undo (Ctrl+Z, Backspace) and redo (Ctrl+Y, Ctrl+Shift+Z) are platform key codes with modifiers;
+// see GameLoop::Step.
 
 // Exit statuses of the program.
 inline constexpr int kExitOk = 0;
@@ -34,20 +37,27 @@ class GameLoop {
            platform::Canvas& canvas)
       : game_(game), input_(input), screen_(screen), canvas_(canvas) {}
 
-  // One frame: tests Escape and then the close request, restarts the level on R, runs the rules,
-  // and draws and presents the frame when its picture changed. False when the run is over; call
-  // Finish then.
+  // One frame: tests Escape and then the close request, restarts the level on R, takes back or
+  // makes again a commit on undo or redo, runs the rules, and draws and presents the frame when
+  // its picture changed. False when the run is over; call Finish then.
   bool Step();
   // Ends the run: stores the progress after Escape or a close request and gives the exit status.
   // After a broken level the progress already names that level and is left as it is.
   int Finish();
 
+  // The level's commits so far, for what a player may ask about them.
+  const game::History& History() const { return history_; }
+
  private:
+  // Undo and redo as the keys ask; the pointer goes back to where it stood at that commit.
+  void UndoRedo();
+
   game::Game& game_;
   platform::Input& input_;
   platform::Screen& screen_;
   platform::Canvas& canvas_;
   Scene scene_;
+  game::History history_;
   int status_ = kExitOk;
 };
 

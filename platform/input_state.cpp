@@ -24,14 +24,17 @@ void InputState::LeftButton(bool down) {
   left_held_ = down;
 }
 
-void InputState::KeyDown(int key_code) {
-  if (key_code >= 0 && key_code < kKeyCodes) ++key_hits_[key_code];
+void InputState::KeyDown(int key_code, int modifiers) {
+  if (key_code < 0 || key_code >= kKeyCodes) return;
+  ++key_hits_[key_code];
+  ++chord_hits_[key_code | (modifiers & (kCtrl | kShift))];
 }
 
 void InputState::FocusChanged() {
   left_held_ = false;
   left_presses_ = 0;
   std::fill(std::begin(key_hits_), std::end(key_hits_), 0);
+  std::fill(std::begin(chord_hits_), std::end(chord_hits_), 0);
 }
 
 int InputState::Take(Axis& axis) {
@@ -49,6 +52,9 @@ int InputState::TakeLeftPresses() {
 }
 
 int InputState::TakeKeyHits(int key_code) {
+  if (key_code >= kKeyCodes && key_code < kChordCodes) {
+    return std::exchange(chord_hits_[key_code], 0);
+  }
   if (key_code < 0 || key_code >= kKeyCodes) return 0;
   return std::exchange(key_hits_[key_code], 0);
 }

@@ -18,7 +18,9 @@ namespace platform {
 // target overflows.
 class InputState {
  public:
-  static constexpr int kKeyCodes = 128;
+  // Key codes, and the key codes with their modifiers (Input's kCtrl, kShift).
+  static constexpr int kKeyCodes = 256;
+  static constexpr int kChordCodes = 4 * kKeyCodes;
 
   explicit InputState(int scale = 1) : scale_(scale > 0 ? scale : 1) {}
 
@@ -30,8 +32,9 @@ class InputState {
   // Every transition from up to down is one press; a down while already down (two sources
   // reporting the same press) is not another.
   void LeftButton(bool down);
-  // A key-down that is not an auto-repeat; codes outside 0 .. kKeyCodes - 1 are dropped.
-  void KeyDown(int key_code);
+  // A key-down that is not an auto-repeat, with the modifiers held (kCtrl, kShift); codes outside
+  // 0 .. kKeyCodes - 1 are dropped.
+  void KeyDown(int key_code, int modifiers = 0);
   void CloseRequest() { close_requested_ = true; }
   // Focus gained or lost: the window system does not say what happened to the buttons and keys
   // meanwhile, so held buttons, uncounted presses and key hits are dropped. The motion reference
@@ -76,6 +79,7 @@ class InputState {
   bool left_held_ = false;
   int left_presses_ = 0;
   int key_hits_[kKeyCodes] = {};
+  int chord_hits_[kChordCodes] = {};
   bool close_requested_ = false;
   bool measure_from_next_ = false;
 };

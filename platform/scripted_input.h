@@ -39,6 +39,7 @@ class ScriptedInput final : public Input {
   void HitEscape(int n = 1) {
     for (int i = 0; i < n; ++i) state_.KeyDown(kKeyEscape);
   }
+  void HitKey(int key_code, int modifiers = 0) { state_.KeyDown(key_code, modifiers); }
   void RequestClose() { state_.CloseRequest(); }
 
   int PointerX() const { return SaturatedInt(state_.PointerX()); }

@@ -16,11 +16,25 @@ namespace {
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_TIMER;
 
 // The game names keys by their ASCII code with letters in upper case; SDL's key codes below 128
-// are ASCII with letters in lower case.
+// are ASCII with letters in lower case, by the letter the layout types.
 int GameKeyCode(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_PAGEUP:
+      return platform::kKeyPageUp;
+    case SDLK_PAGEDOWN:
+      return platform::kKeyPageDown;
+    case SDLK_F1:
+      return platform::kKeyF1;
+    default:
+      break;
+  }
   if (key < 0 || key >= 128) return -1;
   if (key >= 'a' && key <= 'z') return key - 'a' + 'A';
   return key;
+}
+
+int GameModifiers(Uint16 mod) {
+  return ((mod & KMOD_CTRL) ? platform::kCtrl : 0) | ((mod & KMOD_SHIFT) ? platform::kShift : 0);
 }
 
 }  // namespace
@@ -162,7 +176,9 @@ void SdlWindow::HandleEvent(const SDL_Event& event) {
       break;
     }
     case SDL_KEYDOWN:
-      if (!event.key.repeat) state_.KeyDown(GameKeyCode(event.key.keysym.sym));
+      if (!event.key.repeat) {
+        state_.KeyDown(GameKeyCode(event.key.keysym.sym), GameModifiers(event.key.keysym.mod));
+      }
       break;
     case SDL_QUIT:
       state_.CloseRequest();

@@ -114,7 +114,27 @@ void PageInput::TouchCancel(int id) {
   if (finger_.down && id == finger_.id) finger_ = Finger{};
 }
 
-bool PageInput::KeyDown(int key_code, bool shift, bool repeat) {
+int GameKeyCodeOf(std::string_view key, int key_code) {
+  if (key.size() == 1) {
+    const char c = key[0];
+    if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
+    if (c >= 'A' && c <= 'Z') return c;
+    if (c == '?') return kKeyF1;
+  }
+  switch (key_code) {
+    case 33:
+      return kKeyPageUp;
+    case 34:
+      return kKeyPageDown;
+    case 112:
+      return kKeyF1;
+    default:
+      // From 112 on keyCode names the function keys, which would read as lower-case letters.
+      return key_code >= 0 && key_code < 112 ? key_code : -1;
+  }
+}
+
+bool PageInput::KeyDown(int key_code, bool ctrl, bool shift, bool repeat) {
   const int step = shift ? kShiftArrowStep : kArrowStep;
   int dx = 0, dy = 0;
   bool press = false;
@@ -136,9 +156,10 @@ bool PageInput::KeyDown(int key_code, bool shift, bool repeat) {
       press = !repeat;
       break;
     default:
-      // Escape, R and the rest: hits by the game's codes, which are keyCode's.
-      if (!repeat) state_.KeyDown(key_code);
-      return false;
+      // Escape, R and the rest: hits by the game's codes.
+      if (!repeat) state_.KeyDown(key_code, (ctrl ? kCtrl : 0) | (shift ? kShift : 0));
+      return key_code == kKeyBackspace || key_code == kKeyPageUp || key_code == kKeyPageDown ||
+             key_code == kKeyF1 || (ctrl && (key_code == 'Z' || key_code == 'Y'));
   }
   StartIfIdle();
   if (press) Press();

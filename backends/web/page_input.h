@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
+#include "platform/input.h"
 #include "platform/input_state.h"
 
 namespace platform {
@@ -19,6 +21,10 @@ inline constexpr int kKeyLeft = 37;
 inline constexpr int kKeyUp = 38;
 inline constexpr int kKeyRight = 39;
 inline constexpr int kKeyDown = 40;
+
+// The game's code of a browser key, from KeyboardEvent's key (the letter it types, on any
+// layout) and keyCode (the rest); "?" asks for help, as F1 does. -1 for keys beyond the game.
+int GameKeyCodeOf(std::string_view key, int key_code);
 // Game pixels an arrow moves, alone and with Shift.
 inline constexpr int kArrowStep = 1;
 inline constexpr int kShiftArrowStep = 10;
@@ -54,8 +60,10 @@ class PageInput {
   // The browser took the touch (a gesture of its own): no tap, and motion not yet given is dropped.
   void TouchCancel(int id);
 
-  // A key going down; true when it is one of the page's playing keys.
-  bool KeyDown(int key_code, bool shift, bool repeat);
+  // A key going down, by the game's code (GameKeyCodeOf); true when the page takes it from the
+  // browser: the playing keys, and the game's keys that the browser would act on (Backspace,
+  // Page Up and Down, F1, Ctrl+Z and Ctrl+Y).
+  bool KeyDown(int key_code, bool ctrl, bool shift, bool repeat);
 
   // The game placed the pointer (a warp): motion counts from there, nothing carried.
   void WarpTo(int x, int y);

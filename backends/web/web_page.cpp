@@ -89,10 +89,12 @@ struct WebPage::Events {
 
   static EM_BOOL Key(int, const EmscriptenKeyboardEvent* e, void* data) {
     auto& page = *static_cast<WebPage*>(data);
-    // Modified keys are the browser's (reload, zoom, find); Shift is the arrows' own.
-    if (e->ctrlKey || e->altKey || e->metaKey) return EM_FALSE;
-    const bool plays =
-        page.input_.KeyDown(static_cast<int>(e->keyCode), e->shiftKey != 0, e->repeat != 0);
+    const int code = GameKeyCodeOf(e->key, static_cast<int>(e->keyCode));
+    // Modified keys are the browser's (reload, zoom, find), but for the game's undo and redo;
+    // Shift is the arrows' own.
+    if (e->altKey || e->metaKey) return EM_FALSE;
+    if (e->ctrlKey && code != 'Z' && code != 'Y') return EM_FALSE;
+    const bool plays = page.input_.KeyDown(code, e->ctrlKey != 0, e->shiftKey != 0, e->repeat != 0);
     // The playing keys would scroll the page; the others keep the browser's meaning.
     return plays ? EM_TRUE : EM_FALSE;
   }

@@ -36,9 +36,28 @@ int MonitorDpi(HMONITOR monitor) {
 }  // namespace
 
 int GameKeyCode(WPARAM key) {
-  if (key == VK_ESCAPE) return 27;
+  switch (key) {
+    case VK_ESCAPE:
+      return platform::kKeyEscape;
+    case VK_BACK:
+      return platform::kKeyBackspace;
+    case VK_PRIOR:
+      return platform::kKeyPageUp;
+    case VK_NEXT:
+      return platform::kKeyPageDown;
+    case VK_F1:
+      return platform::kKeyF1;
+    default:
+      break;
+  }
+  // The virtual keys of letters follow the layout's letters.
   if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return static_cast<int>(key);
   return -1;
+}
+
+static int GameModifiers() {
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+  return (ctrl ? platform::kCtrl : 0) | (shift ? platform::kShift : 0);
 }
 
 int Win32Window::AutoScale(int size, int dpi, int screen_height, int max_scale) {
@@ -147,7 +166,7 @@ LRESULT Win32Window::Handle(UINT msg, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_KEYDOWN:
       // Bit 30: the key was already down, an auto-repeat.
-      if (!(lparam & (LPARAM{1} << 30))) state_.KeyDown(GameKeyCode(wparam));
+      if (!(lparam & (LPARAM{1} << 30))) state_.KeyDown(GameKeyCode(wparam), GameModifiers());
       return 0;
     case WM_CLOSE:
       // The window stays until the game ends.

@@ -101,6 +101,42 @@ TEST_F(GameTest, LineSteeredToItsEndFinishesAndTheNextClickAdvances) {
   EXPECT_EQ(GreenAround(*game, 500, 500), 0);
 }
 
+// Each undo key takes back the finishing commit (the end shows grey again) and each redo key makes
+// it again; after an undone finish the next click is an ordinary commit, not the one that leaves.
+TEST_F(GameTest, UndoAndRedoByEachKeyTakeBackAndMakeAgainTheFinish) {
+  install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
+  install_.WriteLevel(2, Level({{500, 100, 1, 1}}, {{500, 500}}, {}));
+  auto game = Start();
+  ASSERT_TRUE(game->HasWindow());
+  game->MoveTo(300, 300);
+  ASSERT_TRUE(game->WaitForPixel(200, 200, kGrey));
+  game->Click();
+  ASSERT_TRUE(WaitGreenAround(*game, 300, 300));
+  auto wait_grey_end = [&] {
+    return game->WaitFor([&](const auto& shot) {
+      return CountIn(shot, game->Width(), 288, 288, 312, 312, kGreen) == 0 &&
+             CountIn(shot, game->Width(), 288, 288, 312, 312, kGrey) > 0;
+    });
+  };
+  const std::pair<const char*, const char*> keys[] = {{"ctrl+z", "ctrl+y"},
+                                                      {"BackSpace", "ctrl+shift+z"}};
+  for (const auto& [undo, redo] : keys) {
+    SCOPED_TRACE(std::string(undo) + " then " + redo);
+    game->Key(undo);
+    ASSERT_TRUE(wait_grey_end()) << "the finish was not taken back";
+    game->Key(redo);
+    ASSERT_TRUE(WaitGreenAround(*game, 300, 300)) << "the finish was not made again";
+  }
+  game->Key("ctrl+z");
+  ASSERT_TRUE(wait_grey_end());
+  game->Click();
+  game->MoveTo(300, 300);
+  ASSERT_TRUE(game->WaitForPixel(200, 200, kGrey)) << "level 1 is still in play";
+  game->Key("Escape");
+  EXPECT_EQ(game->WaitExit(), 0);
+  EXPECT_EQ(ReadProgress(install_.Dir()), 1) << "undo left the level";
+}
+
 TEST_F(GameTest, SegmentAcrossAnObstacleIsRedAndItsClickIgnored) {
   install_.WriteLevel(1, Level({{100, 320, 1, 1}}, {{540, 320}}, {{300, 200, 40, 240}}));
   auto game = Start();

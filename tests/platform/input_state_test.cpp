@@ -47,8 +47,8 @@ Op By(int dx, int dy) {
 }
 const Op kDown{Op::kDown};
 const Op kUp{Op::kUp};
-Op Key(int code) {
-  return {Op::kKey, code};
+Op Key(int code, int modifiers = 0) {
+  return {Op::kKey, code, modifiers};
 }
 const Op kClose{Op::kClose};
 const Op kFocus{Op::kFocus};
@@ -124,7 +124,16 @@ const Case kCases[] = {
       Hits(kKeyEscape, 1), Hits(127, 1), Hits('B', 0)}},
     {"KeyCodesOutsideTheTableAreDropped",
      1,
-     {Key(128), Key(-1), Key(INT_MAX), Hits(128, 0), Hits(-1, 0), Hits(INT_MIN, 0)}},
+     {Key(platform::InputState::kKeyCodes), Key(-1), Key(INT_MAX),
+      Hits(platform::InputState::kKeyCodes, 0), Hits(-1, 0), Hits(INT_MIN, 0)}},
+    // Ctrl+Z is Z too; Z alone is no Ctrl+Z, and a focus change drops chords as it drops keys.
+    {"ChordsCountWithExactlyTheirModifiers",
+     1,
+     {Key('Z', platform::kCtrl), Key('Z', platform::kCtrl | platform::kShift), Key('Z'),
+      Key(platform::kKeyPageUp), Hits(platform::kCtrl + 'Z', 1),
+      Hits(platform::kCtrl + platform::kShift + 'Z', 1), Hits(platform::kShift + 'Z', 0),
+      Hits('Z', 3), Hits(platform::kKeyPageUp, 1), Key('Y', platform::kCtrl), kFocus,
+      Hits(platform::kCtrl + 'Y', 0)}},
     {"CloseRequestIsTakenOnce",
      1,
      {CloseTaken(false), kClose, kClose, CloseTaken(true), CloseTaken(false)}},
@@ -183,7 +192,7 @@ TEST_P(InputStateCases, AnswersInOrder) {
         state.LeftButton(op.kind == Op::kDown);
         break;
       case Op::kKey:
-        state.KeyDown(int(op.a));
+        state.KeyDown(int(op.a), int(op.b));
         break;
       case Op::kClose:
         state.CloseRequest();

@@ -63,8 +63,8 @@ Op Cancel(int id = 0) {
   return {Op::kCancel, 0, 0, 0, id};
 }
 // A key going down: shift and repeat as 0 or 1.
-Op Key(int code, int shift = 0, int repeat = 0) {
-  return {Op::kKey, double(code), double(shift), double(repeat)};
+Op Key(int code, int shift = 0, int repeat = 0, int ctrl = 0) {
+  return {Op::kKey, double(code), double(shift), double(repeat), ctrl};
 }
 Op Motion(int dx, int dy) {
   return {Op::kMotion, double(dx), double(dy)};
@@ -189,6 +189,11 @@ const Case kCases[] = {
     {"OtherKeysStartNothingAndAreHits",
      false,
      {Key('R'), Key('R', 0, 1), Key(27), Key(16, 1), Runs(0), Hits('R', 1), Hits(27, 1)}},
+    {"ModifiedKeysCountAsTheirChordAndAsTheKey",
+     false,
+     {Key('Z', 0, 0, 1), Key('Z', 1, 0, 1), Key('Z', 1, 1, 1), Hits(platform::kCtrl + 'Z', 1),
+      Hits(platform::kCtrl + platform::kShift + 'Z', 1), Hits('Z', 2),
+      Hits(platform::kShift + 'Z', 0)}},
     {"WhatCameBeforeTheRunIsDropped",
      false,
      {Key(27), Key(kKeyEnter), Runs(1), Presses(1), Hits(27, 0)}},
@@ -247,7 +252,7 @@ TEST_P(PageInputCases, AnswersInOrder) {
         input.TouchCancel(op.id);
         break;
       case Op::kKey:
-        input.KeyDown(int(op.a), op.b != 0, op.c != 0);
+        input.KeyDown(int(op.a), op.id != 0, op.b != 0, op.c != 0);
         break;
       case Op::kMotion: {
         const int dx = input.State().TakeMotionX();
@@ -274,5 +279,39 @@ TEST_P(PageInputCases, AnswersInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Page, PageInputCases, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Letters by what they type, the keys that type nothing by their codes; the page keeps from the
+// browser only the keys whose own action (going back, scrolling, help, its undo) would get in
+// the way.
+TEST(PageKeys, GameCodesAndWhichKeysThePageTakes) {
+  const struct {
+    const char* key;
+    int key_code;
+    bool ctrl;
+    int game_code;
+    bool taken;
+  } cases[] = {
+      {"z", 90, true, 'Z', true},
+      {"Z", 90, true, 'Z', true},
+      {"y", 89, true, 'Y', true},
+      {"r", 82, false, 'R', false},
+      {"w", 90, false, 'W', false},  // a layout where 90 types w
+      {"Backspace", 8, false, platform::kKeyBackspace, true},
+      {"PageUp", 33, false, platform::kKeyPageUp, true},
+      {"PageDown", 34, false, platform::kKeyPageDown, true},
+      {"F1", 112, false, platform::kKeyF1, true},
+      {"?", 191, false, platform::kKeyF1, true},
+      {"Escape", 27, false, 27, false},
+      {"5", 53, false, '5', false},
+      {"F5", 116, false, -1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const int code = platform::GameKeyCodeOf(c.key, c.key_code);
+    EXPECT_EQ(code, c.game_code);
+    PageInput input([] {});
+    EXPECT_EQ(input.KeyDown(code, c.ctrl, false, false), c.taken);
+  }
+}
 
 }  // namespace
