@@ -5,7 +5,7 @@
 #   ./test.sh              the build and all tests
 #   ./test.sh --sanitize   the same in an AddressSanitizer + UndefinedBehaviorSanitizer build
 #   ./test.sh --fuzz [S]   builds the fuzz targets with clang and runs each for S seconds (60)
-#   ./test.sh --web        the browser game's build, its tests in headless Chromium and its figures
+#   ./test.sh --web        the browser game's build, its tests in Chromium, Firefox and WebKit, its figures
 #   ./test.sh --windows    the Windows game cross-built with mingw-w64, its tests under Wine
 #   ./test.sh --all        all five, as CI runs them
 set -euo pipefail
@@ -49,7 +49,7 @@ web() {
   ensure_npm
   backends/web/build.sh skerrilan-frame skerrilan-level
   cd tests/backends/web
-  # The driver only: the browser is Debian's.
+  # The drivers only: the browsers are Debian's.
   PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
   npm test
   npm run bench

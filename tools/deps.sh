@@ -4,9 +4,10 @@
 RUN_PACKAGES="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev"
 TEST_PACKAGES="$RUN_PACKAGES libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick \
 clang libclang-rt-14-dev libx11-dev desktop-file-utils weston xwayland"
-# The browser game: a host build for the image decoder, Emscripten, and Chromium for its tests.
+# The browser game: a host build for the image decoder, Emscripten, and for its tests Chromium,
+# Firefox ESR and WebKitGTK's driver and browser, the last two in a window on Xvfb.
 WEB_PACKAGES="build-essential cmake ninja-build pkg-config libpng-dev zlib1g-dev emscripten nodejs"
-WEB_TEST_PACKAGES="$WEB_PACKAGES chromium"
+WEB_TEST_PACKAGES="$WEB_PACKAGES chromium firefox-esr webkit2gtk-driver xvfb xdotool"
 # The Windows game: mingw-w64 (posix threads), its zlib, Wine to run it, GoogleTest's sources.
 WINDOWS_PACKAGES="cmake ninja-build pkg-config g++-mingw-w64-x86-64-posix libz-mingw-w64-dev \
 wine64 wine"

@@ -10,8 +10,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import {
-  GamePage, desktopFrame, difference, kLevelTool, kSource, launch, levelText, scriptSteps,
-  startServer, storeProgress,
+  GamePage, desktopFrame, difference, kLevelTool, kSource, launch, levelText, nativeSolve,
+  parText, scriptSteps, startServer, storeProgress,
 } from './harness.mjs';
 
 const run = promisify(execFile);
@@ -31,21 +31,6 @@ after(async () => {
 let context;
 beforeEach(async () => (context = await chromium.newContext()));
 afterEach(() => context.close());
-
-// The native level tool on a level's bytes: its par and its solution file, or null.
-async function nativeSolve(bytes, fair) {
-  const lvl = join(work, 'native.lvl'), out = join(work, 'native.solution');
-  await writeFile(lvl, bytes);
-  await rm(out, { force: true });
-  try {
-    const { stdout } = await run(kLevelTool, ['solve', lvl, '--grid', '20', '-o', out,
-                                              ...(fair ? ['--fair'] : [])]);
-    return { par: Number(/: par (\d+) /.exec(stdout)[1]), script: await readFile(out, 'utf8') };
-  } catch (error) {
-    if (error.code === 1) return null;
-    throw error;
-  }
-}
 
 class EditorPage {
   static async open(hash = '') {
@@ -101,10 +86,6 @@ class EditorPage {
   evaluate(fn, arg) {
     return this.page.evaluate(fn, arg);
   }
-}
-
-function parText(exact, fair) {
-  return `Par ${exact.par}, ${fair ? `fair par ${fair.par}` : 'no fair solution'}`;
 }
 
 describe('making a level', () => {
@@ -232,11 +213,16 @@ describe('making a level', () => {
 
   test('a .txt and a .lvl opened, a broken one refused with the reason', async () => {
     const editor = await EditorPage.open();
-    const open = async (name, data) => {
-      await editor.page.setInputFiles('#open', { name, mimeType: 'application/octet-stream',
-                                                 buffer: Buffer.from(data) });
+    // The file is read after the input's change: the status line says when it has been.
+    const statusAfter = async (act) => {
+      await editor.page.evaluate(() => (document.getElementById('status').textContent = ''));
+      await act();
+      await editor.page.waitForFunction(() => document.getElementById('status').textContent);
       return editor.text('#status');
     };
+    const open = (name, data) => statusAfter(() => editor.page.setInputFiles('#open', {
+      name, mimeType: 'application/octet-stream', buffer: Buffer.from(data),
+    }));
     assert.match(await open('two.txt', await readFile(join(kSource, 'res/lvl/2.txt'))),
                  /Opened two.txt/);
     assert.deepEqual(await editor.download('#download-lvl'),
@@ -257,8 +243,9 @@ describe('making a level', () => {
       t.items.add(new File([Uint8Array.from(data)], '3.lvl'));
       return t;
     }, [...dropped]);
-    await editor.page.dispatchEvent('#stage', 'drop', { dataTransfer: transfer });
-    assert.match(await editor.text('#status'), /Opened 3.lvl/);
+    assert.match(await statusAfter(() => editor.page.dispatchEvent('#stage', 'drop',
+                                                                   { dataTransfer: transfer })),
+                 /Opened 3.lvl/);
     assert.deepEqual(await editor.download('#download-lvl'), dropped);
     const code = (await readFile(join(kSource, 'res/lvl/5.lvl'))).toString('base64url');
     const linked = await EditorPage.open('#level=' + code);

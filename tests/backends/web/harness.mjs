@@ -74,8 +74,91 @@ export function levelText(level) {
   return b.toString('hex');
 }
 
+// What a game page is in any engine: its state, its frames and pixels, and frames of steps
+// played by pointer or keys. A subclass gives evaluate(fn, arg), waitUntil(fn, arg), move(dx, dy),
+// click() and key(name, shift).
+export class PlayedPage {
+  state() {
+    return this.evaluate(() => document.body.dataset.state);
+  }
+
+  async waitForState(accept, timeout = 10000) {
+    const deadline = Date.now() + timeout;
+    for (;;) {
+      const s = await this.state();
+      if (typeof accept === 'function' ? accept(s) : s === accept) return s;
+      if (Date.now() > deadline) throw new Error(`page state stays ${s}`);
+      await new Promise((done) => setTimeout(done, 20));
+    }
+  }
+
+  captured() {
+    return this.evaluate(() => document.pointerLockElement?.id ?? null);
+  }
+
+  frames() {
+    return this.evaluate(() => Module._skerrilan_frames());
+  }
+
+  // Until the game has run whole frames after everything given so far.
+  async settle(count = 2) {
+    const start = await this.frames();
+    await this.waitUntil((n) => Module._skerrilan_frames() >= n, start + count);
+  }
+
+  // Plays frames of [dx, dy, presses]: motion, then the presses in a frame of their own; [] is
+  // a still frame.
+  async play(steps) {
+    for (const [dx = 0, dy = 0, presses = 0] of steps) {
+      if (!dx && !dy && !presses) await this.settle(1);
+      if (dx || dy) await this.move(dx, dy);
+      for (let i = 0; i < presses; ++i) await this.click();
+    }
+  }
+
+  // Plays frames of [dx, dy, presses] from the keyboard: Shift and an arrow for each ten pixels,
+  // an arrow for each one left, Space for a press.
+  async keyPlay(steps) {
+    for (const [dx = 0, dy = 0, presses = 0] of steps) {
+      for (const [d, minus, plus] of [[dx, 'ArrowLeft', 'ArrowRight'], [dy, 'ArrowUp', 'ArrowDown']]) {
+        const key = d < 0 ? minus : plus;
+        const n = Math.abs(d);
+        for (let i = 0; i < Math.floor(n / 10); ++i) await this.key(key, true);
+        for (let i = 0; i < n % 10; ++i) await this.key(key);
+      }
+      if (dx || dy) await this.settle();
+      for (let i = 0; i < presses; ++i) {
+        await this.key('Space');
+        await this.settle();
+      }
+      if (!dx && !dy && !presses) await this.settle(1);
+    }
+  }
+
+  stored() {
+    return this.evaluate((name) => localStorage.getItem(name), kProgressName);
+  }
+
+  // The canvas's pixels, RGBA.
+  async pixels() {
+    const base64 = await this.evaluate(() => {
+      // The page draws on the canvas's OffscreenCanvas once it has put a frame; asking the
+      // canvas itself for a context before that would keep the page from handing it over.
+      const page = Module.skerrilanPage;
+      const data = page && page.context ? page.context.getImageData(0, 0, 640, 640).data
+                                        : new Uint8ClampedArray(640 * 640 * 4);
+      let text = '';
+      for (let i = 0; i < data.length; i += 0x8000) {
+        text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+      }
+      return btoa(text);
+    });
+    return Buffer.from(base64, 'base64');
+  }
+}
+
 // One game page: its console lines, and the input as the player gives it.
-export class GamePage {
+export class GamePage extends PlayedPage {
   static async open(context, url) {
     const page = await context.newPage();
     const game = new GamePage(page, url);
@@ -84,11 +167,24 @@ export class GamePage {
   }
 
   constructor(page, url) {
+    super();
     this.page = page;
     this.url = url;
     this.console = [];
     page.on('console', (m) => this.console.push(m.text()));
     page.on('pageerror', (e) => this.console.push(`pageerror: ${e.message}`));
+  }
+
+  evaluate(fn, arg) {
+    return this.page.evaluate(fn, arg);
+  }
+
+  waitUntil(fn, arg) {
+    return this.page.waitForFunction(fn, arg);
+  }
+
+  key(key, shift = false) {
+    return this.page.keyboard.press(shift ? `Shift+${key}` : key);
   }
 
   async ready() {
@@ -99,34 +195,6 @@ export class GamePage {
   async reload() {
     await this.page.reload();
     await this.waitForState((s) => s !== 'loading');
-  }
-
-  state() {
-    return this.page.evaluate(() => document.body.dataset.state);
-  }
-
-  async waitForState(accept, timeout = 10000) {
-    const deadline = Date.now() + timeout;
-    for (;;) {
-      const s = await this.state();
-      if (typeof accept === 'function' ? accept(s) : s === accept) return s;
-      if (Date.now() > deadline) throw new Error(`page state stays ${s}`);
-      await this.page.waitForTimeout(20);
-    }
-  }
-
-  captured() {
-    return this.page.evaluate(() => document.pointerLockElement?.id ?? null);
-  }
-
-  frames() {
-    return this.page.evaluate(() => Module._skerrilan_frames());
-  }
-
-  // Until the game has run whole frames after everything given so far.
-  async settle(count = 2) {
-    const start = await this.frames();
-    await this.page.waitForFunction((n) => Module._skerrilan_frames() >= n, start + count);
   }
 
   // The click that captures the pointer, in the middle of the picture.
@@ -153,16 +221,6 @@ export class GamePage {
     await this.page.mouse.down();
     await this.page.mouse.up();
     await this.settle();
-  }
-
-  // Plays frames of [dx, dy, presses]: motion, then the presses in a frame of their own; [] is
-  // a still frame.
-  async play(steps) {
-    for (const [dx = 0, dy = 0, presses = 0] of steps) {
-      if (!dx && !dy && !presses) await this.settle(1);
-      if (dx || dy) await this.move(dx, dy);
-      for (let i = 0; i < presses; ++i) await this.click();
-    }
   }
 
   // A finger through the DevTools protocol, which Playwright's touchscreen lacks.
@@ -243,33 +301,9 @@ export class GamePage {
     return played;
   }
 
-  // Plays frames of [dx, dy, presses] from the keyboard: Shift and an arrow for each ten pixels,
-  // an arrow for each one left, Space for a press.
-  async keyPlay(steps) {
-    const kb = this.page.keyboard;
-    for (const [dx = 0, dy = 0, presses = 0] of steps) {
-      for (const [d, minus, plus] of [[dx, 'ArrowLeft', 'ArrowRight'], [dy, 'ArrowUp', 'ArrowDown']]) {
-        const key = d < 0 ? minus : plus;
-        const n = Math.abs(d);
-        for (let i = 0; i < Math.floor(n / 10); ++i) await kb.press(`Shift+${key}`);
-        for (let i = 0; i < n % 10; ++i) await kb.press(key);
-      }
-      if (dx || dy) await this.settle();
-      for (let i = 0; i < presses; ++i) {
-        await kb.press('Space');
-        await this.settle();
-      }
-      if (!dx && !dy && !presses) await this.settle(1);
-    }
-  }
-
   async escape() {
     await this.page.keyboard.press('Escape');
     await this.waitForState((s) => s === 'stopped' || s === 'broken');
-  }
-
-  stored() {
-    return this.page.evaluate((name) => localStorage.getItem(name), kProgressName);
   }
 
   // Where the page drew the virtual pointer's tip, in the page's CSS pixels: the top left of the
@@ -292,22 +326,6 @@ export class GamePage {
     return { x: box.x + (tip.x * box.width) / tip.side, y: box.y + (tip.y * box.height) / tip.side };
   }
 
-  // The canvas's pixels, RGBA.
-  async pixels() {
-    const base64 = await this.page.evaluate(() => {
-      // The page draws on the canvas's OffscreenCanvas once it has put a frame; asking the
-      // canvas itself for a context before that would keep the page from handing it over.
-      const page = Module.skerrilanPage;
-      const data = page && page.context ? page.context.getImageData(0, 0, 640, 640).data
-                                        : new Uint8ClampedArray(640 * 640 * 4);
-      let text = '';
-      for (let i = 0; i < data.length; i += 0x8000) {
-        text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-      }
-      return btoa(text);
-    });
-    return Buffer.from(base64, 'base64');
-  }
 }
 
 // The same steps as the page plays them, a frame each: motion, then each press on its own.
@@ -371,6 +389,28 @@ export function difference(rgba, rgb) {
 export function colorAt(rgba, x, y) {
   const k = (y * kSize + x) * 4;
   return (rgba[k] << 16) | (rgba[k + 1] << 8) | rgba[k + 2];
+}
+
+// The native level tool on a level's bytes: its par and its solution file, or null.
+export async function nativeSolve(bytes, fair) {
+  const dir = await mkdtemp(join(tmpdir(), 'skerrilan-solve-'));
+  const lvl = join(dir, 'native.lvl'), out = join(dir, 'native.solution');
+  try {
+    await writeFile(lvl, bytes);
+    const { stdout } = await run(kLevelTool, ['solve', lvl, '--grid', '20', '-o', out,
+                                              ...(fair ? ['--fair'] : [])]);
+    return { par: Number(/: par (\d+) /.exec(stdout)[1]), script: await readFile(out, 'utf8') };
+  } catch (error) {
+    if (error.code === 1) return null;
+    throw error;
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+}
+
+// What the page says of a level's par, as the native solver finds it.
+export function parText(exact, fair) {
+  return `Par ${exact.par}, ${fair ? `fair par ${fair.par}` : 'no fair solution'}`;
 }
 
 // A level's solution as steps, from the level's first start.
