@@ -197,6 +197,7 @@ void DrawnFrame::Add(const DrawnElement& look, Rect box) {
   DrawnElement e = look;
   e.first_box = static_cast<std::uint32_t>(boxes_.size());
   e.boxes = 1;
+  e.bound = box;
   boxes_.push_back(box);
   elements_.push_back(e);
 }
@@ -238,6 +239,7 @@ void DrawnFrame::AddLine(const DrawnElement& look, double ax, double ay, double 
     const Rect span = along_x ? Rect{from, 0, to - from, Canvas::kHeight}
                               : Rect{0, from, Canvas::kWidth, to - from};
     boxes_.push_back(platform::Intersect(piece, span));
+    e.bound = platform::Bounding(e.bound, boxes_.back());
   }
   e.boxes = static_cast<std::uint32_t>(boxes_.size()) - e.first_box;
   elements_.push_back(e);
@@ -300,24 +302,49 @@ double Area(const Rect& r) {
   return r.Empty() ? 0 : double(r.w) * r.h;
 }
 
-// Boxes that overlap so much that their bounding box costs no more than the two apart (an
-// element's old and new place, say) become that bounding box, so no pixel is drawn twice over.
+bool Touch(const Rect& a, const Rect& b) {
+  return !Intersect(a, b).Empty();
+}
+
+// Two boxes that overlap so much that their bounding box costs no more than the two apart (an
+// element's old and new place, say).
+bool Mergeable(const Rect& a, const Rect& b) {
+  // Most pairs lie apart: the plain comparisons first (boxes here are on the canvas, not empty).
+  if (a.x >= b.x + b.w || b.x >= a.x + a.w || a.y >= b.y + b.h || b.y >= a.y + a.h) return false;
+  return Area(platform::Bounding(a, b)) <= Area(a) + Area(b);
+}
+
+// Merges such pairs until none is left, so no pixel is drawn twice over. A box that grew is
+// checked against all the others again, and every merge leaves one box fewer, so this takes at
+// most twice as many passes over the list as it holds boxes.
 void MergeOverlapping(std::vector<Rect>& boxes) {
-  for (bool merged = true; merged;) {
-    merged = false;
-    for (std::size_t i = 0; i < boxes.size() && !merged; ++i) {
-      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-        const Rect both = platform::Bounding(boxes[i], boxes[j]);
-        if (!Intersect(boxes[i], boxes[j]).Empty() &&
-            Area(both) <= Area(boxes[i]) + Area(boxes[j])) {
-          boxes[i] = both;
-          boxes.erase(boxes.begin() + std::ptrdiff_t(j));
-          merged = true;
-          break;
-        }
-      }
+  const std::size_t n = boxes.size();
+  std::vector<bool> gone(n, false);
+  std::vector<std::size_t> todo(n);
+  for (std::size_t i = 0; i < n; ++i) todo[i] = n - 1 - i;
+  while (!todo.empty()) {
+    const std::size_t i = todo.back();
+    todo.pop_back();
+    if (gone[i]) continue;
+    for (std::size_t j = 0; j < n; ++j) {
+      if (j == i || gone[j] || !Mergeable(boxes[i], boxes[j])) continue;
+      boxes[i] = platform::Bounding(boxes[i], boxes[j]);
+      gone[j] = true;
+      todo.push_back(i);
+      break;
     }
   }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!gone[i]) boxes[kept++] = boxes[i];
+  }
+  boxes.resize(kept);
+}
+
+Rect AllOf(std::span<const Rect> boxes) {
+  Rect all;
+  for (const Rect& r : boxes) all = platform::Bounding(all, r);
+  return all;
 }
 
 }  // namespace
@@ -339,17 +366,68 @@ std::vector<Rect> DrawnFrame::Changes(const DrawnFrame& shown, const DrawnFrame&
     if (i < a.size()) add(shown.Boxes(a[i]));
     if (i < b.size()) add(next.Boxes(b[i]));
   }
+  // Merging costs the square of the boxes: past this many (every line of a big level moving)
+  // it would cost more than drawing the whole frame, and they are scattered over much of the
+  // canvas anyway.
+  constexpr std::size_t kMostToMerge = 96;
+  if (changes.size() > kMostToMerge) return {AllOf(changes)};
   MergeOverlapping(changes);
-  // Very many scattered boxes (every line of a level moving) cost more to send one by one than
-  // the box around them all.
+  // Each box is drawn by a walk over every element, and the boxes are cleared one by one: more
+  // boxes than the walks a frame can afford, or more area than the canvas, cost more than the
+  // box around them all, which is drawn once.
   constexpr std::size_t kMostBoxes = 64;
-  if (changes.size() > kMostBoxes) {
-    Rect all;
-    for (const Rect& r : changes) all = platform::Bounding(all, r);
-    changes.assign(1, all);
-  }
+  constexpr std::size_t kElementWalks = 16384;
+  const std::size_t most =
+      std::clamp<std::size_t>(kElementWalks / std::max<std::size_t>(b.size(), 1), 1, kMostBoxes);
+  double area = 0;
+  for (const Rect& r : changes) area += Area(r);
+  if (changes.size() > most || area > Area(Canvas::FullCanvas())) return {AllOf(changes)};
   return changes;
 }
+
+namespace {
+
+// Draws only the elements of the frame with a box inside the canvas's clip: the others write no
+// pixel there. Every colour is still set, so the canvas ends with the colour a whole drawing
+// leaves, which the closing word takes.
+class PaintInClip final : public Draw {
+ public:
+  PaintInClip(Canvas& canvas, const DrawnFrame& frame) : paint_(canvas), frame_(frame) {
+    clip_ = canvas.Clip();
+  }
+  void SetColor(int r, int g, int b) override { paint_.SetColor(r, g, b); }
+  void DrawImage(const platform::Image* image, float x, float y) override {
+    if (Next()) paint_.DrawImage(image, x, y);
+  }
+  void DrawRect(float x, float y, float w, float h) override {
+    if (Next()) paint_.DrawRect(x, y, w, h);
+  }
+  void DrawLine(float x1, float y1, float x2, float y2) override {
+    if (Next()) paint_.DrawLine(x1, y1, x2, y2);
+  }
+  void DrawText(const char* text, float x, float y) override {
+    if (Next()) paint_.DrawText(text, x, y);
+  }
+
+ private:
+  // Whether the next element in drawing order reaches into the clip. The frame was captured from
+  // the same state, so its elements come in the same order; one past them is drawn.
+  bool Next() {
+    const auto& elements = frame_.Elements();
+    if (next_ >= elements.size()) return true;
+    const DrawnElement& e = elements[next_++];
+    if (!Touch(e.bound, clip_)) return false;
+    const auto boxes = frame_.Boxes(e);
+    return std::any_of(boxes.begin(), boxes.end(), [&](const Rect& r) { return Touch(r, clip_); });
+  }
+
+  Paint paint_;
+  const DrawnFrame& frame_;
+  Rect clip_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
 
 bool Scene::Render(Canvas& canvas, platform::Screen& screen, const game::GameState& state,
                    const platform::Image* end_image) {
@@ -368,13 +446,14 @@ bool Scene::Render(Canvas& canvas, platform::Screen& screen, const game::GameSta
       changes = DrawnFrame::Changes(*shown_, next);
     }
     // The canvas holds the picture on show; only the changed boxes are cleared and drawn again,
-    // each with every element clipped to it. Elements that changed off the canvas still get
-    // drawn: the colour the drawing leaves set is the one the closing word takes.
+    // each with the elements that reach into it. With no box the walk still sets every colour:
+    // the colour the drawing leaves set is the one the closing word takes.
     if (changes.empty()) changes.push_back({});
     for (const Rect& box : changes) {
       canvas.SetClip(box);
       canvas.Cls();
-      DrawGame(canvas, state, end_image);
+      PaintInClip paint(canvas, next);
+      WalkGame(canvas, state, end_image, paint);
     }
     canvas.ResetClip();
     if (changes.front().Empty()) changes.clear();

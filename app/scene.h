@@ -56,6 +56,7 @@ struct DrawnElement {
   std::array<std::uint32_t, 4> shape{};  // position and size, as float bits
   std::uint32_t first_box = 0;
   std::uint32_t boxes = 0;
+  platform::Rect bound{};  // around all its boxes
   // The look alone: where its boxes sit in the list does not change a pixel.
   friend bool operator==(const DrawnElement& a, const DrawnElement& b) {
     return a.kind == b.kind && a.color == b.color && a.shape == b.shape && a.boxes == b.boxes;
@@ -71,7 +72,9 @@ class DrawnFrame {
 
   // Where the pictures of two frames can differ: nothing when they are the same picture, the
   // whole canvas when a setting of every element differs, else the old and new bounds of each
-  // element that appeared, disappeared, moved or changed its look.
+  // element that appeared, disappeared, moved or changed its look. Few enough boxes, and small
+  // enough together, that drawing them costs no more than drawing the whole frame: past that,
+  // the one box around them all.
   static std::vector<platform::Rect> Changes(const DrawnFrame& shown, const DrawnFrame& next);
 
   const std::vector<DrawnElement>& Elements() const { return elements_; }

@@ -22,36 +22,14 @@
 #include "platform/canvas.h"
 #include "platform/image.h"
 #include "platform/screen.h"
+#include "shown_screen.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::ScriptStep;
 
-// Keeps what would be on show, as a screen that trusts the changed rectangles does: only the
-// pixels inside them are taken from a present, so a rectangle too small shows a stale picture.
-class Recorder final : public platform::Screen {
- public:
-  void Present(const platform::Canvas& canvas, std::span<const platform::Rect> changed) override {
-    constexpr int kW = platform::Canvas::kWidth;
-    shown_.resize(std::size_t(kW) * platform::Canvas::kHeight);
-    for (const platform::Rect& r : changed) {
-      const platform::Rect in = platform::Intersect(r, platform::Canvas::FullCanvas());
-      for (int y = in.y; y < in.Bottom(); ++y) {
-        std::copy_n(canvas.Pixels() + y * kW + in.x, in.w, shown_.begin() + y * kW + in.x);
-      }
-    }
-    ++presents;
-  }
-  std::size_t Shown() const {
-    return std::hash<std::string_view>{}(std::string_view(
-        reinterpret_cast<const char*>(shown_.data()), shown_.size() * sizeof(shown_[0])));
-  }
-  int presents = 0;
-
- private:
-  std::vector<std::uint32_t> shown_;
-};
+using app_test::Recorder;
 
 struct Script {
   const char* name;
