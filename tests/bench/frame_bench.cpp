@@ -136,6 +136,54 @@ void Stress(benchmark::State& state) {
   bench_game = game::Game();
 }
 
+// A level of `lines` starts 14 pixels apart, all following the pointer, and `obstacles` small
+// walls among them: every line moves and is tested against every wall in every frame. The frame
+// as the game runs it (the rules, then the scene's changed boxes), each half alone, and the
+// rules beside a whole redraw for comparison.
+enum GridPart { kGridFrame, kGridRules, kGridScene, kGridWholeRedraw };
+
+void BuildGridLevel(int lines, int obstacles) {
+  game::LevelRecords level;
+  constexpr int kSpacing = 14, kPerRow = 630 / kSpacing;
+  for (int i = 0; i < lines; ++i) {
+    level.Starts.push_back(
+        {5 + kSpacing * (i % kPerRow), 5 + kSpacing * (i / kPerRow) % 630, 1, i % 2 ? -1 : 1});
+  }
+  level.Ends = {{600, 600}, {40, 600}};
+  for (int i = 0; i < obstacles; ++i) {
+    // One pixel wide holds no sample of a line, so no line stops at the first wall it meets:
+    // each is tested against all of them, the rules' dearest case.
+    level.Obstacles.push_back({(i * 37) % 600, 100 + (i * 53) % 500, 1, 1});
+  }
+  game::InstallLevel(bench_game.State, level, bench_game.Context.InputSource);
+}
+
+void GridLevel(benchmark::State& state) {
+  Frame frame;
+  if (!SetUpGame(state, frame)) return;
+  BuildGridLevel(int(state.range(0)), int(state.range(1)));
+  const auto part = static_cast<GridPart>(state.range(2));
+  app::Scene scene;
+  const auto render = [&] {
+    scene.Render(frame.canvas, frame.screen, bench_game.State, bench_game.Context.EndImage.get());
+  };
+  render();
+  for (auto _ : state) {
+    if (part != kGridScene) frame.Update();
+    if (part == kGridScene) {
+      // Motion without the rules: every line's free end moves as the rules would move it.
+      const float d = frame.step++ % 2 ? 4.0f : -4.0f;
+      for (const auto& line : bench_game.State.Lines) line->EndPosition->X += d;
+    }
+    if (part == kGridFrame || part == kGridScene) render();
+    if (part == kGridWholeRedraw) frame.Render();
+  }
+  const char* names[] = {"frame: rules and scene", "rules", "scene", "rules and whole redraw"};
+  state.SetLabel(names[part]);
+  state.counters["lines x obstacles"] = double(state.range(0)) * double(state.range(1));
+  bench_game = game::Game();
+}
+
 // The shipped levels with the most lines (16) and the most obstacles among four-line levels (15).
 BENCHMARK(ShippedLevel)->Arg(15)->Arg(16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Stress)
@@ -143,6 +191,23 @@ BENCHMARK(Stress)
     ->Arg(kWhole)
     ->Arg(kUpdateOnly)
     ->Arg(kRenderOnly)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(GridLevel)
+    ->ArgNames({"lines", "obstacles", "part"})
+    ->ArgsProduct({{1, 100, 2000}, {0, 16}, {kGridFrame, kGridRules, kGridScene, kGridWholeRedraw}})
+    // What one line tested against one wall costs, from many of each.
+    ->Args({100, 1000, kGridRules})
+    ->Args({2000, 500, kGridRules})
+    ->Unit(benchmark::kMicrosecond);
+// The largest levels a level may be: the most records, all of them starts, and the most line
+// tests (starts times obstacles) as many starts as walls, or as 2000 starts.
+constexpr int kMostRecords = 10000;
+constexpr int kMostLineTests = 100000;
+BENCHMARK(GridLevel)
+    ->ArgNames({"lines", "obstacles", "part"})
+    ->ArgsProduct({{kMostRecords}, {0}, {kGridFrame, kGridScene, kGridWholeRedraw}})
+    ->ArgsProduct({{316}, {kMostLineTests / 316}, {kGridFrame, kGridRules, kGridWholeRedraw}})
+    ->ArgsProduct({{2000}, {kMostLineTests / 2000}, {kGridFrame, kGridRules, kGridWholeRedraw}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
