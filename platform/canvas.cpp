@@ -79,6 +79,13 @@ std::uint32_t Modulate(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::u
   return (r * cr + 127) / 255 << 16 | (g * cg + 127) / 255 << 8 | (b * cb + 127) / 255;
 }
 
+// The fill of a rectangle's row. Out of line so that the fuzzers can leave it out of their
+// coverage (tests/fuzz/coverage-ignore.txt): traced, every pixel of a wall the size of the
+// canvas cost two thirds of a run of the level target.
+[[gnu::noinline]] void FillRow(std::uint32_t* first, int n, std::uint32_t color) {
+  std::fill_n(first, n, color);
+}
+
 }  // namespace
 
 Canvas::Canvas() : pixels_(kWidth * kHeight, 0) {}
@@ -161,8 +168,7 @@ void Canvas::DrawRect(float x, float y, float w, float h) {
   const Span rows = CentresIn(std::min(y0, y1), std::max(y0, y1), Rows(clip_));
   if (cols.Empty() || rows.Empty()) return;
   for (int j = rows.begin; j < rows.end; ++j) {
-    std::fill(pixels_.data() + j * kWidth + cols.begin, pixels_.data() + j * kWidth + cols.end,
-              color_);
+    FillRow(pixels_.data() + j * kWidth + cols.begin, cols.end - cols.begin, color_);
   }
 }
 
