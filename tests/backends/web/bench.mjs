@@ -1,7 +1,7 @@
 // The browser game's figures in headless Chromium: frames per second over 20 s, the page's
 // main-thread time per frame with the pointer moving and with nothing moving, the same with the
 // mouse and with a finger at 60 moves a second, as is and at 4 x CPU throttling (a phone-class
-// CPU), and the bytes served. Reports; asserts nothing about time.
+// CPU), beside two floor pages steered the same way, and the bytes served. Reports; asserts nothing about time.
 //
 //   node bench.mjs [SECONDS]   seconds per phase (20)
 
@@ -24,6 +24,38 @@ async function served(name) {
 
 function percentile(sorted, p) {
   return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length - 1) * p))];
+}
+
+// The floors' pages (see below): one canvas, and either a whole frame put on the animation frame
+// a pointermove asks for, or each pointermove posted to a worker.
+function floorPage(kind) {
+  return `<!doctype html><body style="margin:0">
+<canvas id="c" width="640" height="640" style="display:block;touch-action:none"></canvas>
+<script>
+  var canvas = document.getElementById('c');
+  canvas.addEventListener('click', function () { canvas.requestPointerLock(); });
+  window.floorFrames = 0;
+  if (${kind === 'page'}) {
+    var context = canvas.getContext('2d', { alpha: false });
+    var image = new ImageData(640, 640);
+    var asked = false;
+    addEventListener('pointermove', function () {
+      if (asked) return;
+      asked = true;
+      requestAnimationFrame(function () {
+        asked = false;
+        context.putImageData(image, 0, 0);
+        ++window.floorFrames;
+      });
+    });
+  } else {
+    var worker = new Worker(URL.createObjectURL(new Blob(['onmessage = function () {};'],
+                                                         { type: 'text/javascript' })));
+    addEventListener('pointermove', function (e) {
+      worker.postMessage([e.pointerType, e.movementX, e.movementY, e.clientX, e.clientY]);
+    });
+  }
+</script>`;
 }
 
 try {
@@ -148,6 +180,58 @@ try {
     await touchContext.close();
   }
 
+  // Two floors for the same steering, each a page of its own on the same origin: a bare canvas
+  // whose pointermove asks for one animation frame that puts a whole 640 x 640 frame, and a page
+  // whose pointermove only posts the event to a worker. Per frame: the floor page's animation
+  // frames; for the input-only floor, per 16 ms.
+  const floors = {};
+  for (const [kind, options] of [['mouse', {}],
+                                 ['finger', { hasTouch: true, viewport: { width: 640, height: 900 } }]]) {
+    for (const floor of ['page', 'input']) {
+      const floorContext = await chromium.newContext(options);
+      try {
+        const page = await floorContext.newPage();
+        await page.goto(url + 'no-such-page');
+        await page.setContent(floorPage(floor));
+        const floorCdp = await floorContext.newCDPSession(page);
+        await floorCdp.send('Performance.enable');
+        const task = async () => (await floorCdp.send('Performance.getMetrics')).metrics
+            .find((m) => m.name === 'TaskDuration').value;
+        let move;
+        if (kind === 'mouse') {
+          let mx = 320, my = 320;
+          await page.mouse.click(mx, my);
+          await page.waitForFunction(() => document.pointerLockElement !== null);
+          move = async (dx, dy) => page.mouse.move((mx += dx), (my += dy), { steps: 1 });
+        } else {
+          let fx = 320, fy = 450;
+          const touch = (type) => floorCdp.send('Input.dispatchTouchEvent', {
+            type, touchPoints: type === 'touchEnd' ? [] : [{ x: fx, y: fy, id: 1 }] });
+          await touch('touchStart');
+          move = async (dx, dy) => {
+            fx += dx / 2;
+            fy += dy / 2;
+            await touch('touchMove');
+          };
+        }
+        await page.waitForTimeout(kWarmUpMs);
+        for (const rate of [1, 4]) {
+          await throttled(floorCdp, rate, async () => {
+            const frames0 = await page.evaluate(() => window.floorFrames);
+            const task0 = await task(), at0 = Date.now();
+            await circle60(move)(seconds * 1000);
+            const busy = await task() - task0, ms = Date.now() - at0;
+            const frames = floor === 'page' ? await page.evaluate(() => window.floorFrames) - frames0
+                                            : ms / 16;
+            floors[`${kind}, CPU x ${rate}, ${floor}`] = (busy / frames) * 1e6;
+          });
+        }
+      } finally {
+        await floorContext.close();
+      }
+    }
+  }
+
   // The floor: the same motion over the page with the game stopped and the pointer free, so
   // that what the browser spends on the input events alone shows.
   await game.escape();
@@ -180,6 +264,17 @@ try {
     console.log(`| ${p.name} | ${p.fps.toFixed(3)} | ${p.stepUs.toFixed(0)} µs | ` +
                 `${p.mainUs.toFixed(0)} µs | ${(p.mainShare * 100).toFixed(2)} % | ` +
                 `${p.puts} in ${p.frames} frames |`);
+  }
+  console.log('\nMain thread per frame beside the floors (a bare canvas putting a whole frame ' +
+              'per animation frame; a page posting each event to a worker, per 16 ms):');
+  console.log('| steering | game | floor page | input-only floor | game / floor page | ' +
+              'game / input-only floor |');
+  console.log('|---|---|---|---|---|---|');
+  for (const p of at60) {
+    const page = floors[`${p.name}, page`], input = floors[`${p.name}, input`];
+    console.log(`| ${p.name} | ${p.mainUs.toFixed(0)} µs | ${page.toFixed(0)} µs | ` +
+                `${input.toFixed(0)} µs | ${(p.mainUs / page).toFixed(2)} | ` +
+                `${(p.mainUs / input).toFixed(2)} |`);
   }
   const wasmJs = sizes['skerrilan.wasm'] + sizes['skerrilan.js'];
   console.log(`Served: skerrilan.wasm ${sizes['skerrilan.wasm']} B + skerrilan.js ` +
