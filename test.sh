@@ -41,7 +41,7 @@ fuzz() {
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSKERRILAN_FUZZ=ON \
     -DSKERRILAN_TESTS=OFF -DSKERRILAN_BENCHMARKS=OFF
   cmake --build build/fuzz -j$jobs --target fuzz_targets
-  tools/run-fuzzers build/fuzz "$seconds"
+  FUZZ_JOBS=$jobs tools/run-fuzzers build/fuzz "$seconds"
 }
 
 web() {

@@ -79,7 +79,7 @@ std::uint32_t Modulate(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::u
   return (r * cr + 127) / 255 << 16 | (g * cg + 127) / 255 << 8 | (b * cb + 127) / 255;
 }
 
-// The fill of a rectangle's row. Out of line so that the fuzzers can leave it out of their
+// The fill of a rectangle's first row. Out of line so that the fuzzers can leave it out of their
 // coverage (tests/fuzz/coverage-ignore.txt): traced, every pixel of a wall the size of the
 // canvas cost two thirds of a run of the level target.
 [[gnu::noinline]] void FillRow(std::uint32_t* first, int n, std::uint32_t color) {
@@ -167,8 +167,12 @@ void Canvas::DrawRect(float x, float y, float w, float h) {
   const Span cols = CentresIn(std::min(x0, x1), std::max(x0, x1), Columns(clip_));
   const Span rows = CentresIn(std::min(y0, y1), std::max(y0, y1), Rows(clip_));
   if (cols.Empty() || rows.Empty()) return;
-  for (int j = rows.begin; j < rows.end; ++j) {
-    FillRow(pixels_.data() + j * kWidth + cols.begin, cols.end - cols.begin, color_);
+  // One row filled, the others copied from it, as Cls does.
+  std::uint32_t* const first = pixels_.data() + rows.begin * kWidth + cols.begin;
+  const int n = cols.end - cols.begin;
+  FillRow(first, n, color_);
+  for (int j = rows.begin + 1; j < rows.end; ++j) {
+    std::memcpy(pixels_.data() + j * kWidth + cols.begin, first, std::size_t(n) * sizeof(*first));
   }
 }
 
