@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game/files.h"
+#include "game/level/level.h"
 #include "game/level/level_code.h"
 #include "game/storage.h"
 #include "platform/file_stream.h"
@@ -29,7 +30,7 @@ bool LooksLikePath(std::string_view arg) {
 std::optional<std::string> ReadLevelArgument(std::string_view arg, std::string* problem) {
   std::string reason;
   if (arg.find('#') != std::string_view::npos) {
-    std::optional<std::string> bytes = game::DecodeLevelCode(arg, &reason);
+    std::optional<std::string> bytes = game::level::DecodeLevelCode(arg, &reason);
     if (!bytes) *problem = std::string("the link ") + Shown(arg) + " carries no level: " + reason;
     return bytes;
   }
@@ -42,9 +43,12 @@ std::optional<std::string> ReadLevelArgument(std::string_view arg, std::string* 
       return std::nullopt;
     }
     game::LevelBytes level = game::ReadLevelBytes(*stream);
-    if (stream->Failed() || !game::CheckLevel(level.Bytes, std::string(arg), level.Size, &reason)) {
+    game::level::Refusal why;
+    if (stream->Failed() || !game::level::DecodeLevel(level.Bytes, level.Size, &why)) {
+      const bool large = !stream->Failed() && why.Why == game::level::Refusal::Kind::kTooLarge;
       *problem = std::string("level file ") + Shown(arg) +
-                 " is broken: " + (reason.empty() ? "it cannot be read" : reason);
+                 (large ? " is too large to play: " : " is broken: ") +
+                 (stream->Failed() ? "it cannot be read" : why.Text);
       return std::nullopt;
     }
     return std::move(level.Bytes);
@@ -55,7 +59,7 @@ std::optional<std::string> ReadLevelArgument(std::string_view arg, std::string* 
                " (or it cannot be opened, or it is not a file)";
     return std::nullopt;
   }
-  std::optional<std::string> bytes = game::DecodeLevelCode(arg, &reason);
+  std::optional<std::string> bytes = game::level::DecodeLevelCode(arg, &reason);
   if (!bytes) *problem = Shown(arg) + " is neither a level file nor a level code: " + reason;
   return bytes;
 }

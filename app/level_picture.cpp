@@ -29,7 +29,7 @@ class CaptureScreen final : public platform::Screen {
 }  // namespace
 
 std::optional<std::vector<std::uint32_t>> LevelPicture(
-    const game::level::LevelData& level, const std::vector<game::solver::Frame>* solution,
+    const game::level::Level& level, const std::vector<game::solver::Frame>* solution,
     std::shared_ptr<const platform::Image> end_image, std::string* error) {
   game::GameState state;
   if (solution) {

@@ -22,7 +22,7 @@ namespace app {
 // playing it up to the click that would leave the level, so its committed segments and reached
 // ends show. Nothing, with the reason, when the solution does not play.
 std::optional<std::vector<std::uint32_t>> LevelPicture(
-    const game::level::LevelData& level, const std::vector<game::solver::Frame>* solution,
+    const game::level::Level& level, const std::vector<game::solver::Frame>* solution,
     std::shared_ptr<const platform::Image> end_image, std::string* error);
 
 }  // namespace app

@@ -17,48 +17,18 @@ namespace game {
 
 namespace {
 
-constexpr std::int64_t kHeaderBytes = 6 * 4;
-constexpr std::int64_t kStartBytes = 4 * 4;
-constexpr std::int64_t kEndBytes = 2 * 4;
-constexpr std::int64_t kObstacleBytes = 4 * 4;
-
-// A count of 0 or less means no records of that kind.
-std::int64_t Records(std::int32_t count) {
-  return std::max<std::int32_t>(count, 0);
-}
-
-// Why a level's bytes are refused: to the caller's string when it asks, else to stderr naming the
-// level's file.
-void Refuse(const std::string& name, std::string* problem, std::int64_t need, std::int64_t have,
-            const std::string& detail) {
-  if (problem) {
-    *problem = detail;
-    return;
+// Why a level file is refused, in one line naming it.
+void Report(const std::string& name, const level::Refusal& why) {
+  if (why.Why == level::Refusal::Kind::kTruncated) {
+    std::fprintf(stderr,
+                 "skerrilan: level file %s is broken: its counts need %lld bytes, the file has "
+                 "%lld\n",
+                 name.c_str(), static_cast<long long>(why.Need), static_cast<long long>(why.Have));
+  } else {
+    std::fprintf(stderr, "skerrilan: level file %s is too large to play: %s\n", name.c_str(),
+                 why.Text.c_str());
   }
-  std::fprintf(stderr,
-               "skerrilan: level file %s is broken: its counts need %lld bytes, the file has "
-               "%lld\n",
-               name.c_str(), static_cast<long long>(need), static_cast<long long>(have));
 }
-
-std::string Plural(std::int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-// Little-endian signed values, read in order from a level's bytes.
-class Values {
- public:
-  explicit Values(std::string_view bytes) : bytes_(bytes) {}
-  std::int32_t Next() {
-    const std::int32_t value = platform::GetLittleEndian(bytes_.data() + at_);
-    at_ += platform::kIntBytes;
-    return value;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t at_ = 0;
-};
 
 namespace fs = std::filesystem;
 
@@ -113,91 +83,32 @@ void SaveProgress(const GameState& state, GameContext& context) {
   context.Store().SaveProgress(state.Level);
 }
 
-std::int64_t LevelLength(std::string_view bytes) {
-  if (static_cast<std::int64_t>(bytes.size()) < kHeaderBytes) return kHeaderBytes;
-  Values values(bytes);
-  const std::int64_t starts = Records(values.Next());
-  const std::int64_t ends = Records(values.Next());
-  const std::int64_t obstacles = Records(values.Next());
-  return kHeaderBytes + kStartBytes * starts + kEndBytes * ends + kObstacleBytes * obstacles;
-}
-
-std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string& name,
+std::optional<level::Level> CheckLevel(std::string_view bytes, const std::string& name,
                                        std::string* problem) {
   return CheckLevel(bytes, name, static_cast<std::int64_t>(bytes.size()), problem);
 }
 
-std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string& name,
+std::optional<level::Level> CheckLevel(std::string_view bytes, const std::string& name,
                                        std::int64_t size, std::string* problem) {
-  // A count is checked against the size before anything is sized by it.
-  const auto got = static_cast<std::int64_t>(bytes.size());
-  // The length to report when the level holds less than need bytes: its own, or fewer where
-  // fewer came (a file cut while it was read).
-  auto short_of = [&](std::int64_t need) -> std::optional<std::int64_t> {
-    if (size < need) return size;
-    if (got < need) return got;
-    return std::nullopt;
-  };
-  if (const auto has = short_of(kHeaderBytes)) {
-    Refuse(name, problem, kHeaderBytes, *has,
-           "it has " + Plural(*has, "byte", "bytes") +
-               ", too short for the six counts (24 bytes) a level begins with");
-    return std::nullopt;
+  level::Refusal why;
+  std::optional<level::Level> level = level::DecodeLevel(bytes, size, &why);
+  if (level) return level;
+  if (problem) {
+    *problem = why.Text;
+  } else {
+    Report(name, why);
   }
-  Values values(bytes);
-  const std::int32_t start_count = values.Next();
-  const std::int32_t end_count = values.Next();
-  const std::int32_t obstacle_count = values.Next();
-  const std::int32_t laser_count = values.Next();
-  const std::int32_t portal_count = values.Next();
-  const std::int32_t switch_count = values.Next();
-  const std::int64_t starts = Records(start_count);
-  const std::int64_t ends = Records(end_count);
-  const std::int64_t obstacles = Records(obstacle_count);
-  const std::int64_t need = LevelLength(bytes);
-  if (const auto has = short_of(need)) {
-    Refuse(name, problem, need, *has,
-           "its counts announce " + Plural(starts, "start", "starts") + ", " +
-               Plural(ends, "end", "ends") + " and " + Plural(obstacles, "obstacle", "obstacles") +
-               ", which need " + std::to_string(need) + " bytes, but it has " +
-               std::to_string(*has));
-    return std::nullopt;
-  }
-
-  LevelRecords level;
-  level.Starts.resize(static_cast<std::size_t>(starts));
-  for (auto& s : level.Starts) {
-    s.X = values.Next();
-    s.Y = values.Next();
-    s.FX = values.Next();
-    s.FY = values.Next();
-  }
-  level.Ends.resize(static_cast<std::size_t>(ends));
-  for (auto& e : level.Ends) {
-    e.X = values.Next();
-    e.Y = values.Next();
-  }
-  level.Obstacles.resize(static_cast<std::size_t>(obstacles));
-  for (auto& o : level.Obstacles) {
-    o.X = values.Next();
-    o.Y = values.Next();
-    o.W = values.Next();
-    o.H = values.Next();
-  }
-  level.Lasers = Records(laser_count);
-  level.Portals = Records(portal_count);
-  level.Switches = Records(switch_count);
-  return level;
+  return std::nullopt;
 }
 
-void InstallLevel(GameState& state, const LevelRecords& level, platform::Input* input) {
+void InstallLevel(GameState& state, const level::Level& level, platform::Input* input) {
   const std::size_t starts = level.Starts.size();
   state.Starts = Array<TStart>(starts);
   state.Ends = Array<TEnd>(level.Ends.size());
   state.Obstacles = Array<TObstacle>(level.Obstacles.size());
-  state.Lasers = {level.Lasers};
-  state.Portals = {level.Portals};
-  state.Switches = {level.Switches};
+  state.Lasers = {level::Records(level.Header[3])};
+  state.Portals = {level::Records(level.Header[4])};
+  state.Switches = {level::Records(level.Header[5])};
   state.DoneLines = std::make_shared<TList>();
   state.Lines = Array<TLine>(starts);
   state.EndsReached = 0;
@@ -238,9 +149,20 @@ std::int32_t LoadLevel(GameState& state, GameContext& context, std::int32_t n) {
     return kLevelMissing;
   }
   // Everything is checked before any state changes, so a short file leaves the game as it was.
-  const std::optional<LevelRecords> level =
-      CheckLevel(bytes->Bytes, store.LevelName(n), bytes->Size);
+  // The rules read nothing after the last record, so no storage's tail is looked at.
+  const std::string_view counted =
+      std::string_view(bytes->Bytes).substr(0, level::LevelLength(bytes->Bytes));
+  level::Refusal why;
+  const std::optional<level::Level> level = level::DecodeLevel(counted, bytes->Size, &why);
+  if (!level && why.Why == level::Refusal::Kind::kTooLarge) {
+    // Shown as the end of the game, as a missing level is; but the player may have reached it
+    // and gets it back once the file is mended, so level 1 is not stored over it.
+    Report(store.LevelName(n), why);
+    state.Finished = 1;
+    return kLevelRefused;
+  }
   if (!level) {
+    Report(store.LevelName(n), why);
     context.BrokenLevel = 1;
     return kLevelBroken;
   }
@@ -269,12 +191,19 @@ void FileStorage::SayOnce(const std::string& key, const std::string& message) {
 }
 
 LevelBytes ReadLevelBytes(platform::ReadStream& stream) {
-  // A file shorter than its counts need is broken whatever it holds: its size tells.
+  // A file shorter than its counts need is broken whatever it holds: its size tells. One that
+  // announces more than a level may hold is refused from its counts alone.
   LevelBytes level;
   level.Size = stream.Remaining();
-  level.Bytes = stream.Read(kHeaderBytes);
-  const std::int64_t need = LevelLength(level.Bytes);
-  if (need <= level.Size) level.Bytes += stream.Read(need - kHeaderBytes);
+  level.Bytes = stream.Read(level::kHeaderBytes);
+  if (static_cast<std::int64_t>(level.Bytes.size()) < level::kHeaderBytes) return level;
+  const std::int64_t need = level::LevelLength(level.Bytes);
+  if (need > level.Size || need > level::kMostBytes) return level;
+  const auto count = [&](int k) {
+    return level::Records(platform::GetLittleEndian(level.Bytes.data() + 4 * k));
+  };
+  if (!level::TooLarge(count(0), count(1), count(2)).empty()) return level;
+  level.Bytes += stream.Read(need - level::kHeaderBytes);
   return level;
 }
 

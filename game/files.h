@@ -1,5 +1,7 @@
 #pragma once
 
+// The game's loader and its files: the level read, checked and installed, and the progress kept.
+
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -7,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/level/level.h"
 #include "game/state.h"
 #include "game/storage.h"
 
@@ -22,6 +25,9 @@ inline constexpr std::int32_t kLevelMissing = 0;
 inline constexpr std::int32_t kLevelLoaded = 1;
 // The file is shorter than its counts announce; nothing changed.
 inline constexpr std::int32_t kLevelBroken = -1;
+// The file announces more than a level may hold: the game ends as after its last level, but the
+// level reached stays stored.
+inline constexpr std::int32_t kLevelRefused = -2;
 
 inline constexpr const char* kProgressPath = "progress";
 
@@ -32,47 +38,28 @@ std::string LevelPath(std::int32_t n);
 void LoadProgress(GameState& state, GameContext& context);
 void SaveProgress(const GameState& state, GameContext& context);
 // Reads, checks and installs level n. A missing level finishes the game and stores level 1; a
-// broken one is reported, sets the context's BrokenLevel and changes nothing else.
+// broken one is reported, sets the context's BrokenLevel and changes nothing else; one too large
+// is reported and finishes the game, storing nothing.
 std::int32_t LoadLevel(GameState& state, GameContext& context, std::int32_t n);
 std::int32_t ReadValue(platform::ReadStream& stream);
 
-// A level as its file gives it, checked and not yet installed.
-struct LevelRecords {
-  struct Start {
-    std::int32_t X = 0, Y = 0, FX = 0, FY = 0;
-  };
-  struct End {
-    std::int32_t X = 0, Y = 0;
-  };
-  struct Obstacle {
-    std::int32_t X = 0, Y = 0, W = 0, H = 0;
-  };
-  std::vector<Start> Starts;
-  std::vector<End> Ends;
-  std::vector<Obstacle> Obstacles;
-  // The inert kinds have no records: only their counts are kept.
-  std::int64_t Lasers = 0, Portals = 0, Switches = 0;
-};
-
-// How many bytes a level needs: the 24 of its counts, and the records they announce when bytes
-// holds the counts.
-std::int64_t LevelLength(std::string_view bytes);
 // A level file's bytes from here, read only as far as its counts reach: a long tail is never read,
-// and of a file shorter than its counts need only the counts are.
+// and of a file shorter than its counts need, or announcing more than a level may hold, only the
+// counts are.
 LevelBytes ReadLevelBytes(platform::ReadStream& stream);
 
-// The records a level's bytes announce, or nothing when the level is shorter than its counts
-// need: then the reason goes to `problem` when given, else to stderr naming the level as `name`.
-// size is the level's whole length, of which bytes may hold only the part the counts reach
-// (without it, bytes is the whole level). Changes no state.
-std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string& name,
+// The level a level's bytes hold, or nothing when they are no level the game plays (see
+// level::DecodeLevel): then the reason goes to `problem` when given, else to stderr in one line
+// naming the level as `name`. size is the level's whole length, of which bytes may hold only the
+// part the counts reach (without it, bytes is the whole level). Changes no state.
+std::optional<level::Level> CheckLevel(std::string_view bytes, const std::string& name,
                                        std::int64_t size, std::string* problem = nullptr);
-std::optional<LevelRecords> CheckLevel(std::string_view bytes, const std::string& name,
+std::optional<level::Level> CheckLevel(std::string_view bytes, const std::string& name,
                                        std::string* problem = nullptr);
 // Makes the records the game's level, replacing the last one's arrays, lines and ends reached.
 // The first start places the pointer (when there is an input), and the input is sampled once, so
 // the level's first frame measures motion from there.
-void InstallLevel(GameState& state, const LevelRecords& level, platform::Input* input);
+void InstallLevel(GameState& state, const level::Level& level, platform::Input* input);
 
 // The files in a folder: "res/lvl/<n>.lvl" and "progress", saved crash-safe. A level file is read
 // only as far as its counts reach. Messages name each file by its full path, each said once.

@@ -1,7 +1,7 @@
 // The level editor: the level is drawn by the game's own drawing code (the level tools module);
 // this page adds only the editing marks (starts, the selection) on a layer above it. Every
 // change is checked, and solved in a worker, cancelling the run before.
-/* global loadLevelTools, levelCode */
+/* global loadLevelTools */
 'use strict';
 
 const kSize = 640;
@@ -12,7 +12,8 @@ const overlay = $('overlay');
 const picture = $('level').getContext('2d');
 const marks = overlay.getContext('2d');
 
-// The level as records; the counts, inert counts and trailing bytes of an opened file are kept.
+// The level as the level tools give it: {header, starts, ends, obstacles, trailing}; the counts,
+// inert counts and trailing bytes of an opened file are kept.
 let level = emptyLevel();
 let selected = null;  // {kind: 'starts' | 'ends' | 'obstacles', index}
 let tool = 'select';
@@ -21,30 +22,12 @@ let tools = null;
 let solution = null;  // the commits drawn, for the level as it is
 
 function emptyLevel() {
-  return { starts: [], ends: [], obstacles: [], counts: [0, 0, 0], inert: [0, 0, 0], trailing: [] };
+  return { header: [0, 0, 0, 0, 0, 0], starts: [], ends: [], obstacles: [], trailing: [] };
 }
 
-// A kind's count as the file had it (0 or negative) while it has no records, else the records'.
-function count(records, counted) {
-  return records.length === 0 && counted <= 0 ? counted : records.length;
-}
-
+// The bytes are the game's own encoding of the records, made by the level tools.
 function levelBytes(l = level) {
-  const values = [count(l.starts, l.counts[0]), count(l.ends, l.counts[1]),
-                  count(l.obstacles, l.counts[2]), ...l.inert,
-                  ...l.starts.flat(), ...l.ends.flat(), ...l.obstacles.flat()];
-  const bytes = new Uint8Array(values.length * 4 + l.trailing.length);
-  const view = new DataView(bytes.buffer);
-  values.forEach((v, i) => view.setInt32(i * 4, v, true));
-  bytes.set(l.trailing, values.length * 4);
-  return bytes;
-}
-
-// Records from the checked file, which give back its bytes, every one, until they are edited.
-function levelFrom(checked) {
-  const h = checked.header;
-  return { starts: checked.starts, ends: checked.ends, obstacles: checked.obstacles,
-           counts: [h[0], h[1], h[2]], inert: [h[3], h[4], h[5]], trailing: checked.trailing };
+  return tools.bytes(l);
 }
 
 // --- history ---
@@ -172,7 +155,7 @@ function changed(record = true) {
   showProblems(checked.ok ? [] : [checked.problem], checked.ok ? checked.warnings : []);
   draw();
   updateControls();
-  const code = levelCode(bytes);
+  const code = tools.code(bytes);
   $('play').href = './#level=' + code;
   $('share').value = new URL('./#level=' + code, location.href).href;
   if (checked.ok) solve();
@@ -343,7 +326,7 @@ function open(bytes, name) {
     $('status').textContent = `${name} is not a level: ${checked.problem}`;
     return false;
   }
-  level = levelFrom(checked.level);
+  level = checked.level;
   selected = null;
   $('status').textContent = `Opened ${name}.`;
   changed();

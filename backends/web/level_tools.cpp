@@ -1,10 +1,13 @@
-// The level tools in the page: the editor and its solver worker call the game's own level check,
-// drawing and rules, and the level tool's text, warnings and solver, through these functions.
-// Results are handed over as JSON or bytes in one buffer that the next call replaces.
+// The level tools in the page: the editor and the solver's worker reach the game's level codec,
+// text, code, warnings, picture and solver through these bindings. Records cross as JavaScript
+// arrays, a level as an object, bytes and pixels as typed arrays copied from the module's heap,
+// so no length is bounded by the module's stack.
 
-#include <emscripten/emscripten.h>
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,181 +15,237 @@
 #include "app/level_picture.h"
 #include "app/scene.h"
 #include "app/startup.h"
-#include "game/files.h"
 #include "game/level/level.h"
 #include "game/level/level_code.h"
 #include "game/level/warnings.h"
-#include "game/model.h"
 #include "game/solver/solver.h"
 #include "platform/canvas.h"
 #include "platform/image.h"
-#include "platform/screen.h"
 
 namespace {
 
-std::string result_;
+using emscripten::val;
+using game::level::Level;
 
-std::string Quoted(std::string_view s) {
-  std::string out = "\"";
-  for (const char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += kHex[(c >> 4) & 0xF];
-      out += kHex[c & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  return out + '"';
+// Any array of bytes (a Uint8Array, a plain array) copied into the module.
+std::string BytesFrom(const val& bytes) {
+  const auto size = bytes["length"].as<std::size_t>();
+  std::string out(size, '\0');
+  val(emscripten::typed_memory_view(size, reinterpret_cast<unsigned char*>(out.data())))
+      .call<void>("set", bytes);
+  return out;
 }
 
-template <class T, class F>
-std::string List(const std::vector<T>& items, F item) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + item(items[i]);
-  return out + "]";
+// A new Uint8Array holding a copy: a view into the heap would change with the next call.
+val BytesTo(std::string_view bytes) {
+  const val view(emscripten::typed_memory_view(
+      bytes.size(), reinterpret_cast<const unsigned char*>(bytes.data())));
+  return val::global("Uint8Array").new_(view);
 }
 
-std::string Num(long long n) {
-  return std::to_string(n);
+template <class T>
+val ArrayOf(const std::vector<T>& items) {
+  val out = val::array();
+  for (const T& item : items) out.call<void>("push", item);
+  return out;
 }
 
-std::string LevelJson(const game::level::LevelData& level) {
-  std::string out = "{\"header\":[";
-  for (std::size_t i = 0; i < level.Header.size(); ++i)
-    out += (i ? "," : "") + Num(level.Header[i]);
-  out += "],\"starts\":" + List(level.Starts, [](const game::level::StartRec& s) {
-           return "[" + Num(s.X) + "," + Num(s.Y) + "," + Num(s.FX) + "," + Num(s.FY) + "]";
-         });
-  out += ",\"ends\":" + List(level.Ends, [](const game::level::EndRec& e) {
-           return "[" + Num(e.X) + "," + Num(e.Y) + "]";
-         });
-  out += ",\"obstacles\":" + List(level.Obstacles, [](const game::level::ObstacleRec& o) {
-           return "[" + Num(o.X) + "," + Num(o.Y) + "," + Num(o.W) + "," + Num(o.H) + "]";
-         });
-  std::vector<int> trailing(level.Trailing.begin(), level.Trailing.end());
-  out += ",\"trailing\":" + List(trailing, [](int b) { return Num(b); });
-  return out + "}";
+template <class T>
+std::vector<T> VectorOf(const val& items) {
+  std::vector<T> out;
+  const auto size = items["length"].as<std::size_t>();
+  out.reserve(size);
+  for (std::size_t i = 0; i < size; ++i) out.push_back(items[i].as<T>());
+  return out;
 }
 
-std::vector<std::uint8_t> Bytes(const std::uint8_t* data, int size) {
-  return {data, data + (size > 0 ? size : 0)};
+// The trailing bytes as a plain array, so that an edited level's history can be kept as JSON.
+val TrailingOf(const Level& level) {
+  val out = val::array();
+  for (const char b : level.Trailing)
+    out.call<void>("push", static_cast<int>(static_cast<unsigned char>(b)));
+  return out;
 }
 
-const char* Give(std::string text) {
-  result_ = std::move(text);
-  return result_.c_str();
+// clang-format off
+val StartsOf(const Level& l) { return ArrayOf(l.Starts); }
+val EndsOf(const Level& l) { return ArrayOf(l.Ends); }
+val ObstaclesOf(const Level& l) { return ArrayOf(l.Obstacles); }
+void SetStarts(Level& l, val v) { l.Starts = VectorOf<game::level::Start>(v); }
+void SetEnds(Level& l, val v) { l.Ends = VectorOf<game::level::End>(v); }
+void SetObstacles(Level& l, val v) { l.Obstacles = VectorOf<game::level::Obstacle>(v); }
+void SetTrailing(Level& l, val v) { l.Trailing = BytesFrom(v); }
+// clang-format on
+
+val Refused(const std::string& problem) {
+  val out = val::object();
+  out.set("ok", false);
+  out.set("problem", problem);
+  return out;
 }
 
-std::vector<std::uint8_t> rgba_;
-std::shared_ptr<platform::Image> end_image_;
+val BytesResult(const std::string& bytes) {
+  val out = val::object();
+  out.set("ok", true);
+  out.set("bytes", BytesTo(bytes));
+  return out;
+}
 
-}  // namespace
+// The game's reading of a level's bytes: {ok, level, warnings} or {ok: false, problem}.
+val Check(const val& data) {
+  game::level::Refusal why;
+  const auto level = game::level::DecodeLevel(BytesFrom(data), &why);
+  if (!level) return Refused(why.Text);
+  val out = val::object();
+  out.set("ok", true);
+  out.set("level", *level);
+  out.set("warnings", ArrayOf(game::level::LevelWarnings(*level)));
+  return out;
+}
 
-extern "C" {
-
-// The game's check of a level's bytes and, when it passes, the level as records with the level
-// tool's warnings: {"ok":true,"level":{...},"warnings":[...]} or {"ok":false,"problem":"..."}.
-EMSCRIPTEN_KEEPALIVE const char* skerrilan_check_level(const std::uint8_t* data, int size) {
-  const std::string bytes(reinterpret_cast<const char*>(data), size > 0 ? size : 0);
-  std::string problem;
-  if (!game::CheckLevel(bytes, "the level", &problem)) {
-    return Give("{\"ok\":false,\"problem\":" + Quoted(problem) + "}");
-  }
-  game::level::Error error;
-  const auto level = game::level::DecodeLevel(Bytes(data, size), "the level", &error);
-  if (!level) return Give("{\"ok\":false,\"problem\":" + Quoted(error.Message) + "}");
-  return Give("{\"ok\":true,\"level\":" + LevelJson(*level) +
-              ",\"warnings\":" + List(game::level::LevelWarnings(*level), Quoted) + "}");
+// An edited level's bytes: each record count follows its list, as the editor's changes mean.
+val Bytes(Level level) {
+  game::level::FitCounts(level);
+  return BytesTo(game::level::EncodeLevel(level));
 }
 
 // The level's text source, or "" when the bytes are no level.
-EMSCRIPTEN_KEEPALIVE const char* skerrilan_level_text(const std::uint8_t* data, int size) {
-  game::level::Error error;
-  const auto level = game::level::DecodeLevel(Bytes(data, size), "the level", &error);
-  return Give(level ? game::level::FormatLevelText(*level) : std::string());
+std::string Text(const val& data) {
+  game::level::Refusal why;
+  const auto level = game::level::DecodeLevel(BytesFrom(data), &why);
+  return level ? game::level::FormatLevelText(*level) : std::string();
 }
 
-// A text source compiled: {"ok":true,"bytes":[...]} or {"ok":false,"problem":"name:line: ..."}.
-EMSCRIPTEN_KEEPALIVE const char* skerrilan_compile_text(const char* text, const char* name) {
+// A text source compiled: {ok, bytes} or {ok: false, problem: "name:line: ..."}.
+val Compile(const std::string& text, const std::string& name) {
   game::level::Error error;
   const auto level = game::level::ParseLevelText(text, name, &error);
-  if (!level) return Give("{\"ok\":false,\"problem\":" + Quoted(error.Message) + "}");
-  std::vector<int> bytes;
-  for (const auto b : game::level::EncodeLevel(*level)) bytes.push_back(b);
-  return Give("{\"ok\":true,\"bytes\":" + List(bytes, [](int b) { return Num(b); }) + "}");
+  if (!level) return Refused(error.Message);
+  return BytesResult(game::level::EncodeLevel(*level));
 }
 
-// A shared level's code, or a link holding one, through the game's decoder and check:
-// {"ok":true,"bytes":[...]} or {"ok":false,"problem":"..."}.
-EMSCRIPTEN_KEEPALIVE const char* skerrilan_decode_code(const char* text) {
+std::string Code(const val& data) {
+  return game::level::EncodeLevelCode(BytesFrom(data));
+}
+
+// A shared level's code, or a link holding one, through the game's decoder and check: {ok,
+// bytes} or {ok: false, problem}.
+val Decode(const std::string& text) {
   std::string problem;
-  const auto bytes = game::DecodeLevelCode(text, &problem);
-  if (!bytes) return Give("{\"ok\":false,\"problem\":" + Quoted(problem) + "}");
-  std::vector<int> values(bytes->begin(), bytes->end());
-  for (int& v : values) v &= 0xFF;
-  return Give("{\"ok\":true,\"bytes\":" + List(values, [](int b) { return Num(b); }) + "}");
+  const auto bytes = game::level::DecodeLevelCode(text, &problem);
+  if (!bytes) return Refused(problem);
+  return BytesResult(*bytes);
 }
 
-// Draws the level as the game shows it, with the solution's commits (x, y pairs) played in up to
-// the click that would leave it, and gives 640 x 640 RGBA pixels, or null when the level or the
-// solution does not play.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* skerrilan_draw_level(const std::uint8_t* data, int size,
-                                                              const std::int32_t* commits,
-                                                              int commit_count) {
-  game::level::Error error;
-  const auto level = game::level::DecodeLevel(Bytes(data, size), "the level", &error);
-  if (!level) return nullptr;
-  if (!end_image_) {
+std::shared_ptr<platform::Image> end_image;
+
+// Draws the level as the game shows it, with the solution's commits (flat x, y pairs) played in
+// up to the click that would leave it: 640 x 640 RGBA, or null when the level or the solution
+// does not play.
+val Draw(const val& data, const val& commits) {
+  game::level::Refusal why;
+  const auto level = game::level::DecodeLevel(BytesFrom(data), &why);
+  if (!level) return val::null();
+  if (!end_image) {
     std::string problem;
-    end_image_ = platform::LoadImage(app::kEndImagePath, true, &problem);
-    if (!end_image_) end_image_ = app::MakeDiscMarker();
+    end_image = platform::LoadImage(app::kEndImagePath, true, &problem);
+    if (!end_image) end_image = app::MakeDiscMarker();
   }
+  const std::vector<std::int32_t> flat = VectorOf<std::int32_t>(commits);
   std::vector<game::solver::Frame> frames;
-  if (commit_count > 0) {
+  if (flat.size() >= 2) {
     std::vector<game::solver::Point> points;
-    for (int i = 0; i < commit_count; ++i) points.push_back({commits[2 * i], commits[2 * i + 1]});
+    for (std::size_t i = 0; i + 1 < flat.size(); i += 2) points.push_back({flat[i], flat[i + 1]});
     frames = game::solver::SolutionFrames(points);
   }
   std::string problem;
   const auto pixels =
-      app::LevelPicture(*level, commit_count > 0 ? &frames : nullptr, end_image_, &problem);
-  if (!pixels) return nullptr;
-  rgba_.resize(pixels->size() * 4);
+      app::LevelPicture(*level, frames.empty() ? nullptr : &frames, end_image, &problem);
+  if (!pixels) return val::null();
+  std::vector<std::uint8_t> rgba(pixels->size() * 4);
   for (std::size_t i = 0; i < pixels->size(); ++i) {
     const std::uint32_t p = (*pixels)[i];
-    rgba_[4 * i] = std::uint8_t(p >> 16);
-    rgba_[4 * i + 1] = std::uint8_t(p >> 8);
-    rgba_[4 * i + 2] = std::uint8_t(p);
-    rgba_[4 * i + 3] = 255;
+    rgba[4 * i] = std::uint8_t(p >> 16);
+    rgba[4 * i + 1] = std::uint8_t(p >> 8);
+    rgba[4 * i + 2] = std::uint8_t(p);
+    rgba[4 * i + 3] = 255;
   }
-  return rgba_.data();
+  return val::global("Uint8ClampedArray")
+      .new_(val(emscripten::typed_memory_view(rgba.size(), rgba.data())));
 }
 
-// The solver with the bounds the shipped levels are made with: {"found":true,"par":N,
-// "commits":[[x,y],...],"script":"...","states":N} or {"found":false,"why":"...","bounds":"..."}.
-EMSCRIPTEN_KEEPALIVE const char* skerrilan_solve_level(const std::uint8_t* data, int size,
-                                                       int fair) {
-  game::level::Error error;
-  const auto level = game::level::DecodeLevel(Bytes(data, size), "the level", &error);
-  if (!level) return Give("{\"found\":false,\"why\":" + Quoted(error.Message) + "}");
+// The solver with the bounds the shipped levels are made with: {found: true, par, commits: [[x,
+// y], ...], script, states} or {found: false, why, bounds}.
+val Solve(const val& data, bool fair) {
+  game::level::Refusal refused;
+  const auto level = game::level::DecodeLevel(BytesFrom(data), &refused);
+  val out = val::object();
+  if (!level) {
+    out.set("found", false);
+    out.set("why", refused.Text);
+    return out;
+  }
   game::solver::SolveOptions options = game::solver::kShippedBounds;
-  options.Fair = fair != 0;
+  options.Fair = fair;
   const game::solver::Solution sol = game::solver::Solve(*level, options);
+  out.set("found", sol.Found);
   if (!sol.Found) {
-    return Give("{\"found\":false,\"why\":" + Quoted(sol.Why) +
-                ",\"bounds\":" + Quoted(game::solver::DescribeBounds(options)) + "}");
+    out.set("why", sol.Why);
+    out.set("bounds", game::solver::DescribeBounds(options));
+    return out;
   }
-  return Give(
-      "{\"found\":true,\"par\":" + Num(long(sol.Commits.size())) + ",\"commits\":" +
-      List(sol.Commits,
-           [](const game::solver::Point& p) { return "[" + Num(p.X) + "," + Num(p.Y) + "]"; }) +
-      ",\"states\":" + Num(sol.States) +
-      ",\"script\":" + Quoted(game::solver::SolutionScript(sol)) + "}");
+  val commits = val::array();
+  for (const auto& p : sol.Commits) {
+    val xy = val::array();
+    xy.call<void>("push", p.X);
+    xy.call<void>("push", p.Y);
+    commits.call<void>("push", xy);
+  }
+  out.set("par", static_cast<int>(sol.Commits.size()));
+  out.set("commits", commits);
+  out.set("states", static_cast<double>(sol.States));
+  out.set("script", game::solver::SolutionScript(sol));
+  return out;
 }
 
-}  // extern "C"
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(skerrilan_level_tools) {
+  using namespace emscripten;
+  using game::level::End;
+  using game::level::Obstacle;
+  using game::level::Start;
+  value_array<Start>("Start")
+      .element(&Start::X)
+      .element(&Start::Y)
+      .element(&Start::FX)
+      .element(&Start::FY);
+  value_array<End>("End").element(&End::X).element(&End::Y);
+  value_array<Obstacle>("Obstacle")
+      .element(&Obstacle::X)
+      .element(&Obstacle::Y)
+      .element(&Obstacle::W)
+      .element(&Obstacle::H);
+  value_array<game::level::Counts>("Counts")
+      .element(emscripten::index<0>())
+      .element(emscripten::index<1>())
+      .element(emscripten::index<2>())
+      .element(emscripten::index<3>())
+      .element(emscripten::index<4>())
+      .element(emscripten::index<5>());
+  value_object<Level>("Level")
+      .field("header", &Level::Header)
+      .field("starts", &StartsOf, &SetStarts)
+      .field("ends", &EndsOf, &SetEnds)
+      .field("obstacles", &ObstaclesOf, &SetObstacles)
+      .field("trailing", &TrailingOf, &SetTrailing);
+  function("check", &Check);
+  function("bytes", &Bytes);
+  function("text", &Text);
+  function("compile", &Compile);
+  function("code", &Code);
+  function("decode", &Decode);
+  function("draw", &Draw);
+  function("solve", &Solve);
+  constant("mostBytes", static_cast<double>(game::level::kMostBytes));
+}

@@ -23,7 +23,7 @@ SharedLink ReadSharedLink(std::unique_ptr<game::Storage>* storage, std::string* 
   web_page_hash_copy(hash.data(), static_cast<int>(hash.size()));
   hash.pop_back();
   if (!hash.starts_with(kLevelKey)) return SharedLink::kNone;
-  const auto bytes = game::DecodeLevelCode(hash.substr(kLevelKey.size()), problem);
+  const auto bytes = game::level::DecodeLevelCode(hash.substr(kLevelKey.size()), problem);
   if (!bytes) return SharedLink::kBad;
   *storage = std::make_unique<game::SingleLevelStorage>(*bytes, "the shared level");
   return SharedLink::kLevel;

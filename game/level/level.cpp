@@ -1,11 +1,8 @@
+// The level's binary reader and writer, its limits, and its text source.
+
 #include "game/level/level.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
 #include <sstream>
 
 #include "platform/little_endian.h"
@@ -14,8 +11,40 @@ namespace game::level {
 
 namespace {
 
-constexpr std::size_t kHeaderBytes = 24;
 constexpr const char* kKindNames[3] = {"start", "end", "obstacle"};
+
+std::string Plural(std::int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Little-endian signed values, read in order from a level's bytes.
+class Values {
+ public:
+  explicit Values(std::string_view bytes) : bytes_(bytes) {}
+  std::int32_t Next() {
+    const std::int32_t value = platform::GetLittleEndian(bytes_.data() + at_);
+    at_ += platform::kIntBytes;
+    return value;
+  }
+  std::size_t At() const { return at_; }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+std::string TooManyBytes(std::int64_t bytes) {
+  return "it has " + std::to_string(bytes) + " bytes, more than the " + std::to_string(kMostBytes) +
+         " a level may have";
+}
+
+// Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) on "'" + std::string(t).
+std::string Quoted(std::string_view text) {
+  std::string out = "'";
+  out += text;
+  out += '\'';
+  return out;
+}
 
 std::vector<std::string_view> Tokens(std::string_view line) {
   std::vector<std::string_view> out;
@@ -36,11 +65,11 @@ bool ParseInt(std::string_view token, std::int32_t* value, std::string* why) {
   if (ec == std::errc::result_out_of_range ||
       (ec == std::errc() && ptr == token.data() + token.size() &&
        (v < INT32_MIN || v > INT32_MAX))) {
-    *why = "'" + std::string(token) + "' does not fit a 32-bit signed integer";
+    *why = Quoted(token) + " does not fit a 32-bit signed integer";
     return false;
   }
   if (ec != std::errc() || ptr != token.data() + token.size()) {
-    *why = "'" + std::string(token) + "' is not a whole number";
+    *why = Quoted(token) + " is not a whole number";
     return false;
   }
   *value = static_cast<std::int32_t>(v);
@@ -54,21 +83,21 @@ int HexDigit(char c) {
   return -1;
 }
 
-void PutInt(std::vector<std::uint8_t>& out, std::int32_t value) {
-  platform::AppendLittleEndian(out, value);
+std::int64_t RecordCount(const Level& level) {
+  return static_cast<std::int64_t>(level.Starts.size() + level.Ends.size() +
+                                   level.Obstacles.size());
 }
 
-std::int32_t GetInt(const std::vector<std::uint8_t>& in, std::size_t at) {
-  return platform::GetLittleEndian(in.data() + at);
-}
-
-std::int64_t Records(std::int32_t count) {
-  return count > 0 ? count : 0;
+std::int64_t EncodedLength(const Level& level) {
+  return kHeaderBytes + kStartBytes * static_cast<std::int64_t>(level.Starts.size()) +
+         kEndBytes * static_cast<std::int64_t>(level.Ends.size()) +
+         kObstacleBytes * static_cast<std::int64_t>(level.Obstacles.size()) +
+         static_cast<std::int64_t>(level.Trailing.size());
 }
 
 }  // namespace
 
-Counts NaturalCounts(const LevelData& level) {
+Counts NaturalCounts(const Level& level) {
   return {static_cast<std::int32_t>(level.Starts.size()),
           static_cast<std::int32_t>(level.Ends.size()),
           static_cast<std::int32_t>(level.Obstacles.size()),
@@ -77,9 +106,131 @@ Counts NaturalCounts(const LevelData& level) {
           0};
 }
 
-std::optional<LevelData> ParseLevelText(std::string_view text, const std::string& name,
-                                        Error* error) {
-  LevelData level;
+void FitCounts(Level& level) {
+  const std::size_t sizes[3] = {level.Starts.size(), level.Ends.size(), level.Obstacles.size()};
+  for (int k = 0; k < 3; ++k) {
+    if (sizes[k] > 0 || level.Header[k] > 0) level.Header[k] = static_cast<std::int32_t>(sizes[k]);
+  }
+}
+
+std::string TooLarge(std::int64_t starts, std::int64_t ends, std::int64_t obstacles) {
+  const std::int64_t records = starts + ends + obstacles;
+  if (records > kMostRecords) {
+    return "its counts announce " + std::to_string(records) + " records (" +
+           Plural(starts, "start", "starts") + ", " + Plural(ends, "end", "ends") + " and " +
+           Plural(obstacles, "obstacle", "obstacles") + "), more than the " +
+           std::to_string(kMostRecords) + " a level may hold";
+  }
+  // Each factor is at most kMostRecords here, so the product cannot overflow.
+  const std::int64_t tests = starts * (obstacles + ends);
+  if (tests > kMostLineTests) {
+    return "its " + Plural(starts, "start", "starts") + " against " +
+           Plural(obstacles, "obstacle", "obstacles") + " and " + Plural(ends, "end", "ends") +
+           " make " + std::to_string(tests) + " line tests a frame, more than the " +
+           std::to_string(kMostLineTests) + " a level may take";
+  }
+  return "";
+}
+
+std::int64_t LevelLength(std::string_view bytes) {
+  if (static_cast<std::int64_t>(bytes.size()) < kHeaderBytes) return kHeaderBytes;
+  Values values(bytes);
+  const std::int64_t starts = Records(values.Next());
+  const std::int64_t ends = Records(values.Next());
+  const std::int64_t obstacles = Records(values.Next());
+  return kHeaderBytes + kStartBytes * starts + kEndBytes * ends + kObstacleBytes * obstacles;
+}
+
+std::optional<Level> DecodeLevel(std::string_view bytes, Refusal* why) {
+  return DecodeLevel(bytes, static_cast<std::int64_t>(bytes.size()), why);
+}
+
+std::optional<Level> DecodeLevel(std::string_view bytes, std::int64_t size, Refusal* why) {
+  const auto got = static_cast<std::int64_t>(bytes.size());
+  // The length to report when the level holds less than need bytes: its own, or fewer where
+  // fewer came (a file cut while it was read).
+  auto short_of = [&](std::int64_t need) -> std::optional<std::int64_t> {
+    if (size < need) return size;
+    if (got < need) return got;
+    return std::nullopt;
+  };
+  auto truncated = [&](std::int64_t need, std::int64_t have, std::string text) {
+    *why = {Refusal::Kind::kTruncated, need, have, std::move(text)};
+    return std::nullopt;
+  };
+  if (const auto has = short_of(kHeaderBytes)) {
+    return truncated(kHeaderBytes, *has,
+                     "it has " + Plural(*has, "byte", "bytes") +
+                         ", too short for the six counts (24 bytes) a level begins with");
+  }
+  Level level;
+  Values values(bytes);
+  for (auto& count : level.Header) count = values.Next();
+  const std::int64_t starts = Records(level.Header[0]);
+  const std::int64_t ends = Records(level.Header[1]);
+  const std::int64_t obstacles = Records(level.Header[2]);
+  const std::int64_t need = LevelLength(bytes);
+  auto short_text = [&](std::int64_t has) {
+    return "its counts announce " + Plural(starts, "start", "starts") + ", " +
+           Plural(ends, "end", "ends") + " and " + Plural(obstacles, "obstacle", "obstacles") +
+           ", which need " + std::to_string(need) + " bytes, but it has " + std::to_string(has);
+  };
+  // A level longer than its counts say is measured against the limits; one shorter is broken
+  // whatever the limits, as it always was.
+  if (size < need) return truncated(need, size, short_text(size));
+  if (std::string over = TooLarge(starts, ends, obstacles); !over.empty()) {
+    *why = {Refusal::Kind::kTooLarge, 0, 0, std::move(over)};
+    return std::nullopt;
+  }
+  if (got > kMostBytes) {
+    *why = {Refusal::Kind::kTooLarge, 0, 0, TooManyBytes(got)};
+    return std::nullopt;
+  }
+  if (got < need) return truncated(need, got, short_text(got));
+
+  level.Starts.resize(static_cast<std::size_t>(starts));
+  for (auto& s : level.Starts) {
+    s.X = values.Next();
+    s.Y = values.Next();
+    s.FX = values.Next();
+    s.FY = values.Next();
+  }
+  level.Ends.resize(static_cast<std::size_t>(ends));
+  for (auto& e : level.Ends) {
+    e.X = values.Next();
+    e.Y = values.Next();
+  }
+  level.Obstacles.resize(static_cast<std::size_t>(obstacles));
+  for (auto& o : level.Obstacles) {
+    o.X = values.Next();
+    o.Y = values.Next();
+    o.W = values.Next();
+    o.H = values.Next();
+  }
+  level.Trailing.assign(bytes.substr(values.At()));
+  return level;
+}
+
+std::string EncodeLevel(const Level& level) {
+  std::string out;
+  out.reserve(static_cast<std::size_t>(EncodedLength(level)));
+  auto put = [&](std::int32_t v) { platform::AppendLittleEndian(out, v); };
+  for (auto c : level.Header) put(c);
+  for (const auto& s : level.Starts) {
+    for (auto v : {s.X, s.Y, s.FX, s.FY}) put(v);
+  }
+  for (const auto& e : level.Ends) {
+    for (auto v : {e.X, e.Y}) put(v);
+  }
+  for (const auto& o : level.Obstacles) {
+    for (auto v : {o.X, o.Y, o.W, o.H}) put(v);
+  }
+  out += level.Trailing;
+  return out;
+}
+
+std::optional<Level> ParseLevelText(std::string_view text, const std::string& name, Error* error) {
+  Level level;
   std::optional<Counts> counts;
   int counts_line = 0;
   int line_no = 0;
@@ -108,10 +259,12 @@ std::optional<LevelData> ParseLevelText(std::string_view text, const std::string
       for (std::size_t i = 1; i < tok.size(); ++i) {
         const auto t = tok[i];
         if (t.size() != 2 || HexDigit(t[0]) < 0 || HexDigit(t[1]) < 0) {
-          return fail(line_no, "'" + std::string(t) + "' is not a byte in two hex digits");
+          return fail(line_no, Quoted(t) + " is not a byte in two hex digits");
         }
-        level.Trailing.push_back(static_cast<std::uint8_t>(HexDigit(t[0]) * 16 + HexDigit(t[1])));
+        level.Trailing.push_back(static_cast<char>(HexDigit(t[0]) * 16 + HexDigit(t[1])));
       }
+      if (EncodedLength(level) > kMostBytes)
+        return fail(line_no, TooManyBytes(EncodedLength(level)));
       continue;
     }
 
@@ -123,8 +276,8 @@ std::optional<LevelData> ParseLevelText(std::string_view text, const std::string
     } else if (key == "counts") {
       want = 6;
     } else {
-      return fail(line_no, "unknown record '" + std::string(key) +
-                               "' (expected start, end, obstacle, counts or trailing)");
+      return fail(line_no, "unknown record " + Quoted(key) +
+                               " (expected start, end, obstacle, counts or trailing)");
     }
     if (tok.size() - 1 != want) {
       return fail(line_no, std::string(key) + " takes " + std::to_string(want) + " numbers, got " +
@@ -134,6 +287,10 @@ std::optional<LevelData> ParseLevelText(std::string_view text, const std::string
     for (std::size_t i = 0; i < want; ++i) {
       std::string why;
       if (!ParseInt(tok[i + 1], &v[i], &why)) return fail(line_no, why);
+    }
+    if (key != "counts" && RecordCount(level) >= kMostRecords) {
+      return fail(line_no, "a level may hold no more than " + std::to_string(kMostRecords) +
+                               " records (starts, ends and obstacles together)");
     }
     if (key == "start") {
       level.Starts.push_back({v[0], v[1], v[2], v[3]});
@@ -164,10 +321,21 @@ std::optional<LevelData> ParseLevelText(std::string_view text, const std::string
   } else {
     level.Header = NaturalCounts(level);
   }
+  const std::string over = TooLarge(static_cast<std::int64_t>(level.Starts.size()),
+                                    static_cast<std::int64_t>(level.Ends.size()),
+                                    static_cast<std::int64_t>(level.Obstacles.size()));
+  if (!over.empty()) {
+    error->Message = name + ": " + over;
+    return std::nullopt;
+  }
+  if (EncodedLength(level) > kMostBytes) {
+    error->Message = name + ": " + TooManyBytes(EncodedLength(level));
+    return std::nullopt;
+  }
   return level;
 }
 
-std::string FormatLevelText(const LevelData& level) {
+std::string FormatLevelText(const Level& level) {
   std::ostringstream out;
   if (level.Header != NaturalCounts(level)) {
     out << "# starts ends obstacles lasers portals switches\ncounts";
@@ -185,121 +353,12 @@ std::string FormatLevelText(const LevelData& level) {
   for (std::size_t i = 0; i < level.Trailing.size(); i += 16) {
     out << "trailing";
     for (std::size_t j = i; j < level.Trailing.size() && j < i + 16; ++j) {
-      out << ' ' << kHex[level.Trailing[j] >> 4] << kHex[level.Trailing[j] & 15];
+      const auto b = static_cast<unsigned char>(level.Trailing[j]);
+      out << ' ' << kHex[b >> 4] << kHex[b & 15];
     }
     out << '\n';
   }
   return out.str();
-}
-
-std::vector<std::uint8_t> EncodeLevel(const LevelData& level) {
-  std::vector<std::uint8_t> out;
-  for (auto c : level.Header) PutInt(out, c);
-  for (const auto& s : level.Starts) {
-    for (auto v : {s.X, s.Y, s.FX, s.FY}) PutInt(out, v);
-  }
-  for (const auto& e : level.Ends) {
-    for (auto v : {e.X, e.Y}) PutInt(out, v);
-  }
-  for (const auto& o : level.Obstacles) {
-    for (auto v : {o.X, o.Y, o.W, o.H}) PutInt(out, v);
-  }
-  out.insert(out.end(), level.Trailing.begin(), level.Trailing.end());
-  return out;
-}
-
-std::optional<LevelData> DecodeLevel(const std::vector<std::uint8_t>& bytes,
-                                     const std::string& name, Error* error) {
-  if (bytes.size() < kHeaderBytes) {
-    error->Message = name + ": truncated: " + std::to_string(bytes.size()) +
-                     " bytes, but the header alone needs 24";
-    return std::nullopt;
-  }
-  LevelData level;
-  for (int k = 0; k < 6; ++k) level.Header[k] = GetInt(bytes, 4 * k);
-  const std::int64_t s = Records(level.Header[0]), e = Records(level.Header[1]),
-                     o = Records(level.Header[2]);
-  const std::int64_t need = static_cast<std::int64_t>(kHeaderBytes) + 16 * s + 8 * e + 16 * o;
-  if (static_cast<std::int64_t>(bytes.size()) < need) {
-    error->Message = name + ": truncated: the counts (" + std::to_string(level.Header[0]) +
-                     " starts, " + std::to_string(level.Header[1]) + " ends, " +
-                     std::to_string(level.Header[2]) + " obstacles) need " + std::to_string(need) +
-                     " bytes, the file has " + std::to_string(bytes.size());
-    return std::nullopt;
-  }
-  std::size_t at = kHeaderBytes;
-  auto next = [&] {
-    const auto v = GetInt(bytes, at);
-    at += 4;
-    return v;
-  };
-  for (std::int64_t i = 0; i < s; ++i) {
-    StartRec r;
-    r.X = next();
-    r.Y = next();
-    r.FX = next();
-    r.FY = next();
-    level.Starts.push_back(r);
-  }
-  for (std::int64_t i = 0; i < e; ++i) {
-    EndRec r;
-    r.X = next();
-    r.Y = next();
-    level.Ends.push_back(r);
-  }
-  for (std::int64_t i = 0; i < o; ++i) {
-    ObstacleRec r;
-    r.X = next();
-    r.Y = next();
-    r.W = next();
-    r.H = next();
-    level.Obstacles.push_back(r);
-  }
-  level.Trailing.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
-  return level;
-}
-
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, Error* error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error->Message = path + ": cannot open: " + std::strerror(errno);
-    return std::nullopt;
-  }
-  struct stat st {};
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
-    error->Message = path + ": not a regular file";
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buf[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) {
-    error->Message = path + ": read error";
-    return std::nullopt;
-  }
-  return bytes;
-}
-
-bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, Error* error) {
-  // Written beside the target and renamed over it, so a failed write leaves the old file whole.
-  const std::string tmp = path + ".tmp";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) {
-    error->Message = path + ": cannot write: " + std::strerror(errno);
-    return false;
-  }
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!ok || !closed || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    error->Message = path + ": cannot write: " + std::strerror(errno);
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace game::level

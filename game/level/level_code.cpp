@@ -1,11 +1,13 @@
+// Level codes: a level's bytes as base64url text, and back, checked as a level file is.
+
 #include "game/level/level_code.h"
 
 #include <array>
 #include <cstdint>
 
-#include "game/files.h"
+#include "game/level/level.h"
 
-namespace game {
+namespace game::level {
 
 namespace {
 
@@ -113,14 +115,21 @@ std::optional<std::string> DecodeLevelCode(std::string_view text, std::string* p
     *problem = "the level code is empty";
     return std::nullopt;
   }
+  // Measured before anything is decoded: a longer code holds more bytes than any level may.
+  if (static_cast<std::int64_t>(code.size()) > kMostCodeCharacters) {
+    *problem = "the level code is " + std::to_string(code.size()) +
+               " characters long, more than the " + std::to_string(kMostCodeCharacters) +
+               " of the largest level (" + std::to_string(kMostBytes) + " bytes)";
+    return std::nullopt;
+  }
   std::optional<std::string> bytes = Base64Url(code, problem);
   if (!bytes) return std::nullopt;
-  std::string refused;
-  if (!CheckLevel(*bytes, "", &refused)) {
-    *problem = "the code holds no level the game can play: " + refused;
+  Refusal refused;
+  if (!DecodeLevel(*bytes, &refused)) {
+    *problem = "the code holds no level the game can play: " + refused.Text;
     return std::nullopt;
   }
   return bytes;
 }
 
-}  // namespace game
+}  // namespace game::level

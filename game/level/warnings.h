@@ -10,7 +10,11 @@
 
 namespace game::level {
 
+// The most findings given; past them one more sentence counts the rest, so a level of many ends
+// in one place gives a short list, not millions of lines.
+inline constexpr std::size_t kMostWarnings = 100;
+
 // One sentence per finding, in record order; none for a sound level.
-std::vector<std::string> LevelWarnings(const LevelData& level);
+std::vector<std::string> LevelWarnings(const Level& level);
 
 }  // namespace game::level

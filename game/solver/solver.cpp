@@ -704,11 +704,9 @@ class Problem {
 
 }  // namespace
 
-bool InstallLevel(game::GameState& state, const game::level::LevelData& level) {
-  const std::vector<std::uint8_t> bytes = game::level::EncodeLevel(level);
-  const auto records =
-      game::CheckLevel(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                       "(solver input)");
+bool InstallLevel(game::GameState& state, const game::level::Level& level) {
+  const std::string bytes = game::level::EncodeLevel(level);
+  const auto records = game::CheckLevel(bytes, "(solver input)");
   if (!records) return false;
   game::InstallLevel(state, *records, nullptr);  // no pointer to place
   state.Level = 1;
@@ -760,7 +758,7 @@ ReplayResult Replay(const game::GameState& from, const std::vector<Frame>& frame
   return result;
 }
 
-ReplayResult Replay(const game::level::LevelData& level, const std::vector<Frame>& frames,
+ReplayResult Replay(const game::level::Level& level, const std::vector<Frame>& frames,
                     bool stop_before_advance) {
   game::GameState state;
   if (!InstallLevel(state, level)) {
@@ -781,7 +779,7 @@ std::vector<Frame> SolutionFrames(const std::vector<Point>& commits) {
   return frames;
 }
 
-Solution Solve(const game::level::LevelData& level, const SolveOptions& options) {
+Solution Solve(const game::level::Level& level, const SolveOptions& options) {
   game::GameState state;
   if (!InstallLevel(state, level)) {
     Solution sol;
@@ -803,7 +801,7 @@ BothPars SolveBoth(const game::GameState& state, const SolveOptions& options) {
   return pars;
 }
 
-BothPars SolveBoth(const game::level::LevelData& level, const SolveOptions& options) {
+BothPars SolveBoth(const game::level::Level& level, const SolveOptions& options) {
   game::GameState state;
   if (!InstallLevel(state, level)) {
     BothPars pars;
@@ -828,7 +826,7 @@ std::string SolutionScript(const Solution& solution) {
                           "\nmade by skerrilan-level solve; replay frame by frame");
 }
 
-std::vector<Point> OneCommitSolutions(const game::level::LevelData& level) {
+std::vector<Point> OneCommitSolutions(const game::level::Level& level) {
   std::vector<Point> out;
   const int nlines = static_cast<int>(level.Starts.size());
   if (nlines == 0) return out;

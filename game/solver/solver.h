@@ -19,7 +19,7 @@ namespace game::solver {
 // Makes the level the state's through the game's own check and install, without files or input.
 // Level becomes 1 and Finished 0. False, with the game's message, when the counts announce more
 // records than the level has (only a level made in code can).
-bool InstallLevel(game::GameState& state, const game::level::LevelData& level);
+bool InstallLevel(game::GameState& state, const game::level::Level& level);
 
 struct ReplayResult {
   int Commits = 0;         // clicks that committed segments
@@ -33,7 +33,7 @@ struct ReplayResult {
 // first start. The progress saved on completion and the look for the next level go to a storage
 // in memory, so nothing on disk is read or written. With stop_before_advance the click that would
 // only advance is not run, which leaves the finished picture in the game state for drawing.
-ReplayResult Replay(const game::level::LevelData& level, const std::vector<Frame>& frames,
+ReplayResult Replay(const game::level::Level& level, const std::vector<Frame>& frames,
                     bool stop_before_advance);
 // The same from a state, with the pointer where the state says it is.
 ReplayResult Replay(const game::GameState& from, const std::vector<Frame>& frames,
@@ -69,7 +69,7 @@ struct Solution {
   std::int64_t PeakBytes = 0;     // most memory the solve held, as it counts it
 };
 
-Solution Solve(const game::level::LevelData& level, const SolveOptions& options);
+Solution Solve(const game::level::Level& level, const SolveOptions& options);
 // The fewest commits from the state on, with the pointer where the state says it is. A state at a
 // commit point (just loaded, or just committed) plans as the level's start does; one whose free
 // ends moved since plans each next segment from where it began.
@@ -80,7 +80,7 @@ struct BothPars {
 };
 // The exact and the fair solve of one level, as two Solve calls give them, with the candidate
 // positions and every move tested once for both. options.Fair is not read.
-BothPars SolveBoth(const game::level::LevelData& level, const SolveOptions& options);
+BothPars SolveBoth(const game::level::Level& level, const SolveOptions& options);
 BothPars SolveBoth(const game::GameState& state, const SolveOptions& options);
 
 // The bounds the shipped levels are solved with (tools/make-levels.sh), and the editor's.
@@ -93,7 +93,7 @@ std::string SolutionScript(const Solution& solution);
 
 // Every pointer position in the window from which a single commit completes the level; shows
 // that a level is not a one-click level. Scans the whole window.
-std::vector<Point> OneCommitSolutions(const game::level::LevelData& level);
+std::vector<Point> OneCommitSolutions(const game::level::Level& level);
 
 // The frames that play a solution: each commit is a jump then a still click, and one more click
 // advances to the next level.

@@ -28,7 +28,7 @@ std::string LittleEndian(const std::vector<std::int32_t>& values) {
 }
 
 const std::string kLevel = LittleEndian({1, 1, 0, 0, 0, 0, 100, 100, 1, 1, 200, 200});
-const std::string kCode = game::EncodeLevelCode(kLevel);
+const std::string kCode = game::level::EncodeLevelCode(kLevel);
 
 struct ArgumentCase {
   const char* name;

@@ -197,12 +197,11 @@ TEST_F(Snapshot, SolvingInsideARunningGameLeavesItAlone) {
   live.Input().KeepCalls(true);
   storage_.SaveProgress(kInPlay);
 
-  game::level::Error error;
+  std::ifstream file(kLevelDir / (std::to_string(kOther) + ".lvl"), std::ios::binary);
+  game::level::Refusal why;
   const auto other = game::level::DecodeLevel(
-      game::level::ReadFileBytes((kLevelDir / (std::to_string(kOther) + ".lvl")).string(), &error)
-          .value_or(std::vector<std::uint8_t>{}),
-      "level", &error);
-  ASSERT_TRUE(other) << error.Message;
+      std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), &why);
+  ASSERT_TRUE(other) << why.Text;
   EXPECT_TRUE(game::solver::Solve(*other, game::solver::kShippedBounds).Found);
   EXPECT_TRUE(game::solver::Solve(live.State(), game::solver::kShippedBounds).Found);
 

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -40,7 +42,7 @@ struct Figures {
   double PeakMiB = 0;
 };
 
-Figures Run(const game::level::LevelData& level, bool fair, int repeat) {
+Figures Run(const game::level::Level& level, bool fair, int repeat) {
   game::solver::SolveOptions options = game::solver::kShippedBounds;
   options.Fair = fair;
   Figures f;
@@ -99,12 +101,13 @@ int main(int argc, char** argv) {
       "Peak heap exact / fair (MiB) |\n|---|---|---|---|---|---|---|---|\n");
   double all = 0, worst = 0;
   for (int n : numbers) {
-    game::level::Error e;
     const auto path = (dir / (std::to_string(n) + ".lvl")).string();
-    const auto bytes = game::level::ReadFileBytes(path, &e);
-    const auto level = bytes ? game::level::DecodeLevel(*bytes, path, &e) : std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    game::level::Refusal why;
+    const auto level = game::level::DecodeLevel(
+        std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), &why);
     if (!level) {
-      std::fprintf(stderr, "%s\n", e.Message.c_str());
+      std::fprintf(stderr, "%s: %s\n", path.c_str(), why.Text.c_str());
       return 1;
     }
     const Figures x = Run(*level, false, repeat);

@@ -308,7 +308,7 @@ TEST_F(GameTest, LevelOnTheCommandLineIsPlayedAloneAndLeavesTheProgressAsItWas) 
   Install elsewhere;  // a relative file name is read from where the game was started
   WriteInts(elsewhere.Dir() / "mine.lvl", shared);
   const auto bytes = ReadBytes(elsewhere.Dir() / "mine.lvl");
-  const std::string code = game::EncodeLevelCode(std::string(bytes->begin(), bytes->end()));
+  const std::string code = game::level::EncodeLevelCode(std::string(bytes->begin(), bytes->end()));
 
   {
     auto game = Start(elsewhere.Dir(), {"--level", "mine.lvl"});

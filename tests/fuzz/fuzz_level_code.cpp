@@ -38,12 +38,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::string problem;
-  const auto bytes = game::DecodeLevelCode(text, &problem);
+  const auto bytes = game::level::DecodeLevelCode(text, &problem);
   if (!bytes) {
     if (problem.empty()) __builtin_trap();
     return 0;
   }
-  if (IsPlainCode(text) && game::EncodeLevelCode(*bytes) != text) __builtin_trap();
+  if (IsPlainCode(text) && game::level::EncodeLevelCode(*bytes) != text) __builtin_trap();
 
   game::SingleLevelStorage storage(*bytes, "the shared level");
   platform::ScriptedInput input;

@@ -131,9 +131,10 @@ TEST_F(Check, GivesTheRecordsAndChangesNoState) {
   ASSERT_EQ(level->Obstacles.size(), 1u);
   EXPECT_EQ(level->Obstacles[0].X, 11);
   EXPECT_EQ(level->Obstacles[0].H, 14);
-  EXPECT_EQ(level->Lasers, 5);
-  EXPECT_EQ(level->Portals, 0) << "a negative count is none";
-  EXPECT_EQ(level->Switches, 2000000000);
+  EXPECT_EQ(game::level::Records(level->Header[3]), 5);
+  EXPECT_EQ(game::level::Records(level->Header[4]), 0) << "a negative count is none";
+  EXPECT_EQ(game::level::Records(level->Header[5]), 2000000000);
+  EXPECT_EQ(level->Trailing, "tail");
 
   EXPECT_TRUE(state.Starts.empty());
   EXPECT_EQ(state.DoneLines, nullptr);

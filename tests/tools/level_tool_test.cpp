@@ -86,7 +86,7 @@ TEST_F(LevelTool, CodeOfTheSourceAndOfTheFileIsTheFileInBase64Url) {
   EXPECT_EQ(Tool({"code", P("a.txt")}).Out, from_file.Out);
   ASSERT_FALSE(from_file.Out.empty());
   EXPECT_EQ(from_file.Out.back(), '\n');
-  EXPECT_EQ(game::DecodeLevelCode(from_file.Out, nullptr), ReadText(P("a.lvl")));
+  EXPECT_EQ(game::level::DecodeLevelCode(from_file.Out, nullptr), ReadText(P("a.lvl")));
   WriteText(P("cut.lvl"), ReadText(P("a.lvl")).substr(0, 30));
   EXPECT_EQ(Tool({"code", P("cut.lvl")}).Status, 1) << "a broken file has no code";
 }

@@ -43,14 +43,12 @@ std::vector<int> ShippedNumbers() {
   return numbers;
 }
 
-game::level::LevelData Decoded(int n) {
-  game::level::Error e;
-  const auto path = (kLevelDir / (std::to_string(n) + ".lvl")).string();
-  auto bytes = game::level::ReadFileBytes(path, &e);
-  EXPECT_TRUE(bytes) << e.Message;
-  auto level = bytes ? game::level::DecodeLevel(*bytes, path, &e) : std::nullopt;
-  EXPECT_TRUE(level) << e.Message;
-  return level.value_or(game::level::LevelData{});
+game::level::Level Decoded(int n) {
+  const auto path = kLevelDir / (std::to_string(n) + ".lvl");
+  game::level::Refusal why;
+  auto level = game::level::DecodeLevel(ReadText(path), &why);
+  EXPECT_TRUE(level) << path << ": " << why.Text;
+  return level.value_or(game::level::Level{});
 }
 
 std::vector<game::solver::Frame> Solution(int n) {

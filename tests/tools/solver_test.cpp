@@ -22,11 +22,11 @@
 
 namespace {
 
-game::level::LevelData Level(const std::string& text) {
+game::level::Level Level(const std::string& text) {
   game::level::Error e;
   auto level = game::level::ParseLevelText(text, "test.txt", &e);
   EXPECT_TRUE(level) << e.Message;
-  return level.value_or(game::level::LevelData{});
+  return level.value_or(game::level::Level{});
 }
 
 class SolverTest : public ::testing::Test {};
@@ -137,7 +137,7 @@ TEST_F(SolverTest, StopsAtTheStateBound) {
 
 // Sixteen lines, each with an end of its own that it reaches at a pointer position of its own,
 // and small walls everywhere: the finished lines' combinations are far too many to search.
-game::level::LevelData Crowded(int walls) {
+game::level::Level Crowded(int walls) {
   std::string text;
   std::uint32_t seed = 7;
   auto next = [&](int span) {

@@ -1,4 +1,6 @@
-// skerrilan-level: compile, dump, render and solve level files.
+// skerrilan-level: compile, check, dump, render and solve level files and give their codes.
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include "app/level_picture.h"
 #include "game/level/level.h"
 #include "game/level/level_code.h"
+#include "game/level/warnings.h"
 #include "game/solver/script.h"
 #include "game/solver/solver.h"
 #include "platform/canvas.h"
@@ -32,6 +35,7 @@ constexpr const char* kHelp = R"(usage: skerrilan-level COMMAND [ARGS]
 
 Commands:
   compile IN.txt -o OUT.lvl      build a level file from its text source
+  check IN                       say whether the game plays the level, with its warnings
   dump IN.lvl [-o OUT.txt]       write a level file as text (stdout by default); compiling
                                  the text gives the same bytes back
   render IN -o OUT.png [--solution SCRIPT] [--end-image PNG]
@@ -40,6 +44,7 @@ Commands:
            [--max-mb N] [--fair]
                                  find the fewest commits (the par) and write them as an
                                  input script; also reports any single-commit solution.
+                                 The waypoint grid is 20 px apart unless --grid says.
                                  With --fair no segment may cross an obstacle between the
                                  game's samples, as steep and vertical moves can in the game.
                                  The search stops at N states, N segment tests or N MB of
@@ -48,7 +53,8 @@ Commands:
                                  after "#level=" and "skerrilan --level" takes
   --help                         show this text
 
-IN may be a level file or, when its name ends in .txt, a text source.
+IN may be a level file or, when its name ends in .txt, a text source. compile, check and
+solve print the level's warnings (a trap, a start or end outside the window) on stderr.
 Exit status: 0 success, 1 bad input or no solution, 2 usage error.
 )";
 
@@ -137,21 +143,103 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-std::optional<game::level::LevelData> LoadAny(const std::string& path, std::string* error) {
-  game::level::Error e;
-  auto bytes = game::level::ReadFileBytes(path, &e);
-  if (!bytes) {
-    *error = e.Message;
+bool IsText(const std::string& path) {
+  return EndsWith(path, ".txt");
+}
+
+// A whole file, refused before it is read when it is longer than most bytes; messages name the
+// file and the system's reason.
+std::optional<std::string> ReadFileBytes(const std::string& path, std::int64_t most,
+                                         std::string* error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    *error = path + ": cannot open: " + std::strerror(errno);
     return std::nullopt;
   }
-  auto level =
-      EndsWith(path, ".txt")
-          ? game::level::ParseLevelText(
-                std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), path,
-                &e)
-          : game::level::DecodeLevel(*bytes, path, &e);
+  struct stat st {};
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(f);
+    *error = path + ": not a regular file";
+    return std::nullopt;
+  }
+  if (st.st_size > most) {
+    std::fclose(f);
+    *error = path + ": too large: it has " + std::to_string(static_cast<long long>(st.st_size)) +
+             " bytes, more than the " + std::to_string(most) + " a level " +
+             (IsText(path) ? "source" : "file") + " may have";
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buf[65536];
+  std::size_t n = 0;
+  // Bounded again while reading: the file may have grown since it was measured.
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 &&
+         static_cast<std::int64_t>(bytes.size()) <= most) {
+    bytes.append(buf, n);
+  }
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) {
+    *error = path + ": read error";
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes, std::string* error) {
+  // Written beside the target and renamed over it, so a failed write leaves the old file whole.
+  const std::string tmp = path + ".tmp";
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) {
+    *error = path + ": cannot write: " + std::strerror(errno);
+    return false;
+  }
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const bool closed = std::fclose(f) == 0;
+  if (!ok || !closed || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    *error = path + ": cannot write: " + std::strerror(errno);
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The level a level file's bytes hold, read as the game reads it.
+std::optional<game::level::Level> Decode(const std::string& bytes, const std::string& path,
+                                         std::string* error) {
+  game::level::Refusal why;
+  auto level = game::level::DecodeLevel(bytes, &why);
+  if (!level) {
+    *error =
+        path +
+        (why.Why == game::level::Refusal::Kind::kTruncated ? ": truncated: " : ": too large: ") +
+        why.Text;
+  }
+  return level;
+}
+
+std::optional<game::level::Level> Parse(const std::string& text, const std::string& path,
+                                        std::string* error) {
+  game::level::Error e;
+  auto level = game::level::ParseLevelText(text, path, &e);
   if (!level) *error = e.Message;
   return level;
+}
+
+// A level file or, by its name, a text source.
+std::optional<game::level::Level> LoadAny(const std::string& path, std::string* error) {
+  const bool text = IsText(path);
+  auto bytes =
+      ReadFileBytes(path, text ? game::level::kMostTextBytes : game::level::kMostBytes, error);
+  if (!bytes) return std::nullopt;
+  return text ? Parse(*bytes, path, error) : Decode(*bytes, path, error);
+}
+
+// The same warnings the editor shows, one line each.
+void PrintWarnings(const std::string& path, const game::level::Level& level) {
+  for (const auto& w : game::level::LevelWarnings(level)) {
+    std::fprintf(stderr, "%s: warning: %s\n", path.c_str(), w.c_str());
+  }
 }
 
 bool WriteText(const std::optional<std::string>& path, const std::string& text,
@@ -160,39 +248,43 @@ bool WriteText(const std::optional<std::string>& path, const std::string& text,
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) == 0;
   }
-  game::level::Error e;
-  if (!game::level::WriteFileBytes(*path, std::vector<std::uint8_t>(text.begin(), text.end()),
-                                   &e)) {
-    *error = e.Message;
-    return false;
-  }
-  return true;
+  return WriteFileBytes(*path, text, error);
 }
 
 int Compile(const Args& args) {
   if (args.Positional.size() != 1) return Usage("compile takes one input file");
   if (!args.Out) return Usage("compile needs -o OUT.lvl");
-  game::level::Error e;
+  std::string error;
   const auto& in = args.Positional[0];
-  auto bytes = game::level::ReadFileBytes(in, &e);
-  if (!bytes) return Fail(e.Message);
-  auto level = game::level::ParseLevelText(
-      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), in, &e);
-  if (!level) return Fail(e.Message);
-  if (!game::level::WriteFileBytes(*args.Out, game::level::EncodeLevel(*level), &e))
-    return Fail(e.Message);
+  auto text = ReadFileBytes(in, game::level::kMostTextBytes, &error);
+  if (!text) return Fail(error);
+  auto level = Parse(*text, in, &error);
+  if (!level) return Fail(error);
+  PrintWarnings(in, *level);
+  if (!WriteFileBytes(*args.Out, game::level::EncodeLevel(*level), &error)) return Fail(error);
+  return kOk;
+}
+
+int Check(const Args& args) {
+  if (args.Positional.size() != 1) return Usage("check takes one input file");
+  std::string error;
+  const auto& in = args.Positional[0];
+  auto level = LoadAny(in, &error);
+  if (!level) return Fail(error);
+  PrintWarnings(in, *level);
+  std::printf("%s: the game plays it: %zu starts, %zu ends, %zu obstacles\n", in.c_str(),
+              level->Starts.size(), level->Ends.size(), level->Obstacles.size());
   return kOk;
 }
 
 int Dump(const Args& args) {
   if (args.Positional.size() != 1) return Usage("dump takes one input file");
-  game::level::Error e;
-  const auto& in = args.Positional[0];
-  auto bytes = game::level::ReadFileBytes(in, &e);
-  if (!bytes) return Fail(e.Message);
-  auto level = game::level::DecodeLevel(*bytes, in, &e);
-  if (!level) return Fail(e.Message);
   std::string error;
+  const auto& in = args.Positional[0];
+  auto bytes = ReadFileBytes(in, game::level::kMostBytes, &error);
+  if (!bytes) return Fail(error);
+  auto level = Decode(*bytes, in, &error);
+  if (!level) return Fail(error);
   if (!WriteText(args.Out, game::level::FormatLevelText(*level), &error)) return Fail(error);
   return kOk;
 }
@@ -205,11 +297,10 @@ int Render(const Args& args) {
   if (!level) return Fail(error);
   std::optional<std::vector<game::solver::Frame>> frames;
   if (args.Solution) {
-    game::level::Error e;
-    auto bytes = game::level::ReadFileBytes(*args.Solution, &e);
-    if (!bytes) return Fail(e.Message);
-    frames = game::solver::ParseScript(std::string(bytes->begin(), bytes->end()), *args.Solution,
-                                       &error);
+    // A script has a line or two a commit; a level has far fewer commits than this allows.
+    auto bytes = ReadFileBytes(*args.Solution, game::level::kMostTextBytes, &error);
+    if (!bytes) return Fail(error);
+    frames = game::solver::ParseScript(*bytes, *args.Solution, &error);
     if (!frames) return Fail(error);
   }
   const std::string image = args.EndImage.value_or(SKERRILAN_DEFAULT_END_IMAGE);
@@ -232,7 +323,9 @@ int Solve(const Args& args) {
   const auto& in = args.Positional[0];
   auto level = LoadAny(in, &error);
   if (!level) return Fail(error);
-  game::solver::SolveOptions options;
+  PrintWarnings(in, *level);
+  // The editor's bounds: both search the same grid, so both give the same par.
+  game::solver::SolveOptions options = game::solver::kShippedBounds;
   if (args.Grid) options.Grid = *args.Grid;
   if (args.MaxCommits) options.MaxCommits = *args.MaxCommits;
   if (args.MaxStates) options.MaxStates = *args.MaxStates;
@@ -259,9 +352,7 @@ int Code(const Args& args) {
   std::string error;
   auto level = LoadAny(args.Positional[0], &error);
   if (!level) return Fail(error);
-  const std::vector<std::uint8_t> bytes = game::level::EncodeLevel(*level);
-  const std::string code = game::EncodeLevelCode(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const std::string code = game::level::EncodeLevelCode(game::level::EncodeLevel(*level));
   std::printf("%s\n", code.c_str());
   return kOk;
 }
@@ -286,6 +377,10 @@ int main(int argc, char** argv) {
   if (cmd == "compile") {
     if (!ParseArgs(argc, argv, {"-o"}, &args, &problem)) return Usage(problem);
     return Compile(args);
+  }
+  if (cmd == "check") {
+    if (!ParseArgs(argc, argv, {}, &args, &problem)) return Usage(problem);
+    return Check(args);
   }
   if (cmd == "dump") {
     if (!ParseArgs(argc, argv, {"-o"}, &args, &problem)) return Usage(problem);

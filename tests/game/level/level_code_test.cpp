@@ -27,7 +27,7 @@ class EncodeLevelCode : public ::testing::TestWithParam<EncodeCase> {};
 // differs from base64 ('+' and '/' there, '-' and '_' here).
 TEST_P(EncodeLevelCode, GivesBase64UrlWithoutPaddingAndDecodesBack) {
   const EncodeCase& c = GetParam();
-  EXPECT_EQ(game::EncodeLevelCode(c.bytes), c.code);
+  EXPECT_EQ(game::level::EncodeLevelCode(c.bytes), c.code);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // One start at (100, 100) with factors (1, 1), one end at (200, 200): 48 bytes.
 const std::string kLevel = LittleEndian({1, 1, 0, 0, 0, 0, 100, 100, 1, 1, 200, 200});
-const std::string kCode = game::EncodeLevelCode(kLevel);
+const std::string kCode = game::level::EncodeLevelCode(kLevel);
 
 struct DecodeCase {
   const char* name;
@@ -55,7 +55,7 @@ TEST_P(DecodeLevelCode, GivesTheLevelOrSaysWhatIsWrongAndChangesNothing) {
   const DecodeCase& c = GetParam();
   std::string problem;
   ::testing::internal::CaptureStderr();
-  const auto bytes = game::DecodeLevelCode(c.text, &problem);
+  const auto bytes = game::level::DecodeLevelCode(c.text, &problem);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the caller reports";
   if (c.bytes.empty()) {
     EXPECT_FALSE(bytes.has_value());
@@ -71,6 +71,13 @@ TEST_P(DecodeLevelCode, GivesTheLevelOrSaysWhatIsWrongAndChangesNothing) {
 
 const std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
 const std::string kInert = LittleEndian({-2, 1, 0, 3, 0, 0, 320, 320}) + "\x00\xff";
+// No records, and a tail up to the most bytes a level may have.
+const std::string kLargest =
+    LittleEndian({0, 0, 0, 0, 0, 0}) +
+    std::string(static_cast<std::size_t>(game::level::kMostBytes - game::level::kHeaderBytes), 'x');
+const std::string kTooMany =
+    LittleEndian({game::level::kMostRecords + 1, 0, 0, 0, 0, 0}) +
+    std::string(static_cast<std::size_t>(16 * (game::level::kMostRecords + 1)), '\1');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DecodeLevelCode,
@@ -79,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"LinkToTheGame", "https://example.org/skerrilan/#level=" + kCode, kLevel, ""},
         DecodeCase{"LinkToTheEditor", "editor.html#level=" + kCode, kLevel, ""},
         DecodeCase{"PastedWithSpaceAround", " \t" + kCode + "\r\n", kLevel, ""},
-        DecodeCase{"NegativeCountsAndTrailingBytes", game::EncodeLevelCode(kInert), kInert, ""},
+        DecodeCase{"NegativeCountsAndTrailingBytes", game::level::EncodeLevelCode(kInert), kInert,
+                   ""},
         DecodeCase{"Empty", "", "", "empty"},
         DecodeCase{"LinkWithoutCode", "http://localhost:8640/#level=", "", "empty"},
         DecodeCase{"LinkWithAnotherFragment", "http://localhost:8640/#top", "", "#level="},
@@ -92,21 +100,28 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"NonAscii", kCode.substr(0, 4) + "\xc3\xa9", "", "byte 0xc3 at character 5"},
         DecodeCase{"OneCharacterLeftOver", kCode + "A", "", "cannot be 65 characters long"},
         DecodeCase{"SpareBitsSet", "Zh", "", "last character 'h'"},
-        DecodeCase{"TooShortForTheCounts", game::EncodeLevelCode(LittleEndian({1, 1, 0})), "",
-                   "it has 12 bytes, too short for the six counts"},
+        DecodeCase{"TooShortForTheCounts", game::level::EncodeLevelCode(LittleEndian({1, 1, 0})),
+                   "", "it has 12 bytes, too short for the six counts"},
         DecodeCase{"CountsThatDoNotFit",
-                   game::EncodeLevelCode(LittleEndian({2, 0, 0, 0, 0, 0, 1, 1, 1, 1})), "",
+                   game::level::EncodeLevelCode(LittleEndian({2, 0, 0, 0, 0, 0, 1, 1, 1, 1})), "",
                    "announce 2 starts, 0 ends and 0 obstacles, which need 56 bytes, but it has 40"},
         DecodeCase{"HugeCounts",
-                   game::EncodeLevelCode(LittleEndian({kMost, kMost, kMost, 0, 0, 0})), "",
+                   game::level::EncodeLevelCode(LittleEndian({kMost, kMost, kMost, 0, 0, 0})), "",
                    "need 85899345904 bytes, but it has 24"},
         DecodeCase{"CutLink", "https://example.org/#level=" + kCode.substr(0, 60), "",
-                   "announce 1 start, 1 end and 0 obstacles, which need 48 bytes, but it has 45"}),
+                   "announce 1 start, 1 end and 0 obstacles, which need 48 bytes, but it has 45"},
+        // Measured before a byte is decoded; the length is the largest level's code's and two.
+        DecodeCase{"LongerThanTheLargestLevel",
+                   std::string(static_cast<std::size_t>(game::level::kMostCodeCharacters) + 2, 'A'),
+                   "", "is 349528 characters long, more than the 349526 of the largest level"},
+        DecodeCase{"TheLargestLevel", game::level::EncodeLevelCode(kLargest), kLargest, ""},
+        DecodeCase{"MoreRecordsThanALevelMayHold", game::level::EncodeLevelCode(kTooMany), "",
+                   "10001 records (10001 starts, 0 ends and 0 obstacles), more than the 10000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeLevelCode, MayBeAskedForTheLevelAloneWithoutTheReason) {
-  EXPECT_EQ(game::DecodeLevelCode(kCode, nullptr), kLevel);
-  EXPECT_FALSE(game::DecodeLevelCode("Zg==", nullptr).has_value());
+  EXPECT_EQ(game::level::DecodeLevelCode(kCode, nullptr), kLevel);
+  EXPECT_FALSE(game::level::DecodeLevelCode("Zg==", nullptr).has_value());
 }
 
 }  // namespace

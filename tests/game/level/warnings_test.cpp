@@ -1,5 +1,5 @@
-// The level tool's warnings: a level the game loads but a player can be trapped in, or cannot
-// see all of.
+// A level's warnings, as the level tool and the editor show them: a level the game loads but a
+// player can be trapped in, or cannot see all of.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 struct WarningCase {
   const char* name;
-  game::level::LevelData level;
+  game::level::Level level;
   std::vector<std::string> warnings;
 };
 void PrintTo(const WarningCase& c, std::ostream* os) {
@@ -27,9 +27,9 @@ TEST_P(Warnings, NameEachFindingInRecordOrder) {
   EXPECT_EQ(game::level::LevelWarnings(GetParam().level), GetParam().warnings);
 }
 
-game::level::LevelData Level(std::vector<game::level::StartRec> starts,
-                             std::vector<game::level::EndRec> ends) {
-  game::level::LevelData level;
+game::level::Level Level(std::vector<game::level::Start> starts,
+                         std::vector<game::level::End> ends) {
+  game::level::Level level;
   level.Starts = std::move(starts);
   level.Ends = std::move(ends);
   return level;
@@ -60,5 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });
+
+// Ends on one spot give a finding for every pair: 10000 ends would give 50 million sentences.
+TEST(Warnings, AreCutAfterTheFirstHundredWithTheRestCounted) {
+  const std::vector<game::level::End> ends(20, game::level::End{50, 50});
+  const auto warnings = game::level::LevelWarnings(Level({{10, 10, 1, 1}}, ends));
+  ASSERT_EQ(warnings.size(), game::level::kMostWarnings + 1);
+  EXPECT_EQ(warnings[0].rfind("ends 1 and 2 are 0 px apart", 0), 0u) << warnings[0];
+  EXPECT_EQ(warnings.back(), "and " + std::to_string(20 * 19 / 2 - 100) + " more like these");
+}
 
 }  // namespace

@@ -13,12 +13,12 @@
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(const std::vector<std::int32_t>& values,
-                                const std::vector<std::uint8_t>& extra = {}) {
-  std::vector<std::uint8_t> out;
+std::string Bytes(const std::vector<std::int32_t>& values,
+                  const std::vector<std::uint8_t>& extra = {}) {
+  std::string out;
   for (auto v : values) {
     const auto u = static_cast<std::uint32_t>(v);
-    for (int s = 0; s < 32; s += 8) out.push_back(static_cast<std::uint8_t>(u >> s));
+    for (int s = 0; s < 32; s += 8) out.push_back(static_cast<char>(u >> s));
   }
   out.insert(out.end(), extra.begin(), extra.end());
   return out;
@@ -26,7 +26,7 @@ std::vector<std::uint8_t> Bytes(const std::vector<std::int32_t>& values,
 
 struct RoundTripCase {
   const char* name;
-  std::vector<std::uint8_t> bytes;
+  std::string bytes;
 };
 void PrintTo(const RoundTripCase& c, std::ostream* os) {
   *os << c.name;
@@ -36,9 +36,10 @@ class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(RoundTrip, DumpThenCompileGivesTheSameBytes) {
   const auto& bytes = GetParam().bytes;
+  game::level::Refusal why;
+  const auto level = game::level::DecodeLevel(bytes, &why);
+  ASSERT_TRUE(level) << why.Text;
   game::level::Error e;
-  const auto level = game::level::DecodeLevel(bytes, "in.lvl", &e);
-  ASSERT_TRUE(level) << e.Message;
   const std::string text = game::level::FormatLevelText(*level);
   const auto again = game::level::ParseLevelText(text, "in.txt", &e);
   ASSERT_TRUE(again) << e.Message << "\n" << text;
@@ -122,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct Truncated {
   const char* name;
-  std::vector<std::uint8_t> bytes;
+  std::string bytes;
   const char* says;
 };
 void PrintTo(const Truncated& c, std::ostream* os) {
@@ -131,20 +132,22 @@ void PrintTo(const Truncated& c, std::ostream* os) {
 
 class TruncatedFile : public ::testing::TestWithParam<Truncated> {};
 
+// The level tool names the file before the reason (tests/tools/level_tool_test.cpp).
 TEST_P(TruncatedFile, IsReportedNotRead) {
-  game::level::Error e;
-  EXPECT_FALSE(game::level::DecodeLevel(GetParam().bytes, "short.lvl", &e));
-  EXPECT_EQ(e.Message.rfind("short.lvl: truncated", 0), 0u) << e.Message;
-  EXPECT_NE(e.Message.find(GetParam().says), std::string::npos) << e.Message;
+  game::level::Refusal why;
+  EXPECT_FALSE(game::level::DecodeLevel(GetParam().bytes, &why));
+  EXPECT_EQ(why.Why, game::level::Refusal::Kind::kTruncated) << why.Text;
+  EXPECT_NE(why.Text.find(GetParam().says), std::string::npos) << why.Text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, TruncatedFile,
     ::testing::Values(
         Truncated{"NoBytes", {}, "0 bytes"},
-        Truncated{"HalfHeader", {1, 0, 0, 0, 1, 0, 0, 0, 0, 0}, "10 bytes"},
+        Truncated{"HalfHeader", std::string("\1\0\0\0\1\0\0\0\0\0", 10), "10 bytes"},
+        // Worded as the game words it.
         Truncated{"RecordCutShort", Bytes({1, 1, 0, 0, 0, 0, 100, 100, 1, 1, 200}),
-                  "need 48 bytes, the file has 44"},
+                  "need 48 bytes, but it has 44"},
         // A huge count must be refused from the file size, never by allocating for it.
         Truncated{"HugeCount", Bytes({2000000000, 0, 0, 0, 0, 0, 1, 2, 3, 4}),
                   "need 32000000024 bytes"}),
