@@ -29,6 +29,7 @@ std::string LittleEndian(const std::vector<std::int32_t>& values) {
 
 const std::string kLevel = LittleEndian({1, 1, 0, 0, 0, 0, 100, 100, 1, 1, 200, 200});
 const std::string kCode = game::level::EncodeLevelCode(kLevel);
+constexpr std::int32_t kHugeObstacles = 134'217'726;
 
 struct ArgumentCase {
   const char* name;
@@ -53,6 +54,9 @@ class LevelArgument : public ::testing::TestWithParam<ArgumentCase> {
     Write("mine", kLevel);
     Write("levels/cut.lvl", kLevel.substr(0, 40));
     Write("levels/17.txt", "start 100 100 1 1\nend 200 200\n");
+    // 2 GB whose counts match it, as holes: refused from its counts, never read.
+    Write("levels/huge.lvl", LittleEndian({0, 0, kHugeObstacles, 0, 0, 0}));
+    fs::resize_file("levels/huge.lvl", 24 + 16 * std::uintmax_t{kHugeObstacles});
   }
   void TearDown() override {
     fs::current_path(old_dir_);
@@ -99,6 +103,15 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"Folder", "levels/folder.lvl", false, "no level file"},
         ArgumentCase{"BrokenFile", "levels/cut.lvl", false,
                      "level file 'levels/cut.lvl' is broken: its counts announce 1 start, 1 end"},
+        ArgumentCase{"TooLargeFile", "levels/huge.lvl", false,
+                     "level file 'levels/huge.lvl' is too large to play: its counts announce "
+                     "134217726 records (0 starts, 0 ends and 134217726 obstacles), more than the "
+                     "10000 a level may hold"},
+        ArgumentCase{
+            "CodeLongerThanTheLargestLevel",
+            std::string(static_cast<std::size_t>(game::level::kMostCodeCharacters) + 2, 'A'), false,
+            "characters) is neither a level file nor a level code: the level code "
+            "is 349528 characters long, more than the 349526"},
         ArgumentCase{"TextSource", "levels/17.txt", false,
                      "skerrilan-level compile levels/17.txt -o LEVEL.lvl"},
         ArgumentCase{"WordThatIsNoCode", "level", false,

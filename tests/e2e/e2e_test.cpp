@@ -275,6 +275,25 @@ TEST_F(GameTest, StoredLevelWithoutAFileShowsTheClosingWordAtOnce) {
   EXPECT_EQ(ReadProgress(install_.Dir()), 1);
 }
 
+// A shipped level larger than a level may hold, as 2 GB of holes whose counts match: the closing
+// word as for a missing level, one line naming the file, and the level reached stays stored.
+TEST_F(GameTest, LevelOverTheLimitsShowsTheClosingWordAndKeepsTheLevelReached) {
+  install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{150, 150}}, {}));
+  install_.WriteLevel(2, {0, 0, 134'217'726, 0, 0, 0});
+  fs::resize_file(install_.Dir() / "res" / "lvl" / "2.lvl", 24 + 16 * std::uintmax_t{134'217'726});
+  install_.WriteProgress(2);
+  auto game = Start();
+  ASSERT_TRUE(game->HasWindow()) << game->StderrText();
+  EXPECT_TRUE(WaitClosingWord(*game));
+  game->Key("Escape");
+  EXPECT_EQ(game->WaitExit(), 0);
+  EXPECT_EQ(ReadProgress(install_.Dir()), 2);
+  const std::string said = game->StderrText();
+  EXPECT_NE(said.find("2.lvl is too large to play: its counts announce 134217726 records"),
+            std::string::npos)
+      << said;
+}
+
 TEST_F(GameTest, BrokenLevelEndsWithStatusTwoAndKeepsTheLevelReached) {
   install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{150, 150}}, {}));
   install_.WriteLevel(2, {1, 1, 0, 0, 0, 0, 100});  // counts announce more than the file holds

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -279,6 +280,34 @@ TEST_F(LevelFile, MissingFileFinishesTheGameAndStoresLevelOne) {
   EXPECT_EQ(StoredProgress(), 1);
   EXPECT_EQ(state.Lines, lines);
   EXPECT_EQ(state.Ends.size(), 1u);
+}
+
+// 2 GB of obstacles that the counts announce and the file holds (as holes): refused from the
+// counts before a record is read, shown as the end of the game, and the level reached kept.
+TEST_F(LevelFile, OneOverTheLimitsEndsTheGameAndKeepsTheLevelReached) {
+  constexpr std::int32_t kObstacles = 134'217'726;
+  WriteLevel(1, {1, 1, 0, 0, 0, 0, 10, 10, 1, 1, 20, 20});
+  WriteLevel(2, {0, 0, kObstacles, 0, 0, 0});
+  fs::resize_file(LevelFilePath(2), 24 + 16 * std::uintmax_t{kObstacles});
+  ASSERT_EQ(game::LoadLevel(state, context, 1), game::kLevelLoaded);
+  state.Level = 2;
+  WriteProgress(LittleEndian({2}));
+  ASSERT_NO_FATAL_FAILURE(ExpectLoadInLittleMemory(2, game::kLevelRefused));
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(game::LoadLevel(state, context, 2), game::kLevelRefused);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(std::filesystem::path("res/lvl/2.lvl").make_preferred().string() +
+                     " is too large to play: its counts announce 134217726 records"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(state.Finished, 1) << "the closing word, as for a missing level";
+  EXPECT_EQ(context.BrokenLevel, 0);
+  EXPECT_EQ(state.Level, 2);
+  EXPECT_EQ(StoredProgress(), 2) << "level 1 is not stored over the level reached";
+  game::SaveProgress(state, context);  // as the end of the run does
+  EXPECT_EQ(StoredProgress(), 2);
 }
 
 struct BrokenCase {

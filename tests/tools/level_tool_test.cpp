@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "game/level/level.h"
 #include "game/level/level_code.h"
+#include "game/level/warnings.h"
 #include "game/model.h"
 #include "platform/image.h"
 
@@ -110,6 +112,11 @@ TEST_P(LevelToolErrors, ExitWithTheRightStatusAndSayWhy) {
             std::string("\x01\0\0\0\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x10", 25));
   WriteText(P("bad.solution"), "move 400 400\nhop\n");
   fs::create_directory(P("folder.lvl"));
+  // Far longer than a level may be, as holes: refused from its size, never read.
+  WriteText(P("big.lvl"), "");
+  fs::resize_file(P("big.lvl"), std::uintmax_t{1} << 31);
+  WriteText(P("big.txt"), "");
+  fs::resize_file(P("big.txt"), std::uintmax_t{1} << 31);
   std::vector<std::string> args;
   for (auto a : GetParam().args) {
     if (a.rfind("@", 0) == 0) a = P(a.substr(1));
@@ -135,6 +142,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadUse{"MissingInput", {"dump", "@none.lvl"}, 1, "@none.lvl: cannot open"},
         BadUse{"InputIsADirectory", {"dump", "@folder.lvl"}, 1, "@folder.lvl: not a regular file"},
         BadUse{"TruncatedLevel", {"dump", "@short.lvl"}, 1, "@short.lvl: truncated"},
+        BadUse{"LevelFileTooLarge",
+               {"dump", "@big.lvl"},
+               1,
+               "@big.lvl: too large: it has 2147483648 bytes, more than the 262144 a level file "
+               "may have"},
+        BadUse{"TextSourceTooLarge",
+               {"check", "@big.txt"},
+               1,
+               "@big.txt: too large: it has 2147483648 bytes, more than the 4194304 a level "
+               "source may have"},
+        BadUse{"CheckTruncated", {"check", "@short.lvl"}, 1, "@short.lvl: truncated: its counts"},
         BadUse{"BadSolutionScript",
                {"render", "@good.txt", "--solution", "@bad.solution", "-o", "@x.png"},
                1,
@@ -147,6 +165,49 @@ INSTANTIATE_TEST_SUITE_P(
                "solvable\n"},
         BadUse{"BadMemoryBound", {"solve", "@good.txt", "--max-mb", "0"}, 2, "'--max-mb' needs"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The editor's warnings, from the same code, on every command that reads a level to use it.
+TEST_F(LevelTool, CompileCheckAndSolvePrintTheLevelsWarnings) {
+  const std::string text = "start 700 100 1 1\nend 300 300\nend 310 300\n";
+  WriteText(P("trap.txt"), text);
+  game::level::Error e;
+  const auto level = game::level::ParseLevelText(text, P("trap.txt"), &e);
+  ASSERT_TRUE(level) << e.Message;
+  std::string want;
+  for (const auto& w : game::level::LevelWarnings(*level)) {
+    want += P("trap.txt") + ": warning: " + w + "\n";
+  }
+  ASSERT_NE(want.find("outside the window"), std::string::npos) << want;
+  ASSERT_NE(want.find("ends 1 and 2 are 10 px apart"), std::string::npos) << want;
+
+  const ToolRun compile = Tool({"compile", P("trap.txt"), "-o", P("trap.lvl")});
+  EXPECT_EQ(compile.Status, 0);
+  EXPECT_EQ(compile.Err, want);
+  const ToolRun check = Tool({"check", P("trap.txt")});
+  EXPECT_EQ(check.Status, 0);
+  EXPECT_EQ(check.Err, want);
+  EXPECT_EQ(check.Out, P("trap.txt") + ": the game plays it: 1 starts, 2 ends, 0 obstacles\n");
+  const ToolRun solve = Tool({"solve", P("trap.txt"), "--max-states", "1000"});
+  EXPECT_EQ(solve.Err.substr(0, want.size()), want);
+  // The compiled file gives the same findings.
+  std::string from_file = want;
+  for (std::size_t at = 0; (at = from_file.find("trap.txt", at)) != std::string::npos;) {
+    from_file.replace(at, 8, "trap.lvl");
+  }
+  EXPECT_EQ(Tool({"check", P("trap.lvl")}).Err, from_file);
+  WriteText(P("sound.txt"), "start 100 100 1 1\nend 400 400\n");
+  EXPECT_EQ(Tool({"compile", P("sound.txt"), "-o", P("sound.lvl")}).Err, "");
+}
+
+// The editor solves on a 20 px grid; the command line must give the same par without options.
+TEST_F(LevelTool, SolveSearchesTheEditorsGridByDefault) {
+  WriteText(P("wall.txt"), "start 120 320 1 1\nend 520 320\nobstacle 300 120 40 400\n");
+  const ToolRun plain = Tool({"solve", P("wall.txt")});
+  ASSERT_EQ(plain.Status, 0) << plain.Err;
+  EXPECT_EQ(plain.Out, Tool({"solve", P("wall.txt"), "--grid", "20"}).Out);
+  EXPECT_NE(plain.Out, Tool({"solve", P("wall.txt"), "--grid", "40"}).Out)
+      << "the grids differ in their candidate positions";
+}
 
 TEST_F(LevelTool, FailedCompileLeavesTheOldFileAlone) {
   WriteText(P("out.lvl"), "old");
