@@ -242,6 +242,13 @@ void PrintWarnings(const std::string& path, const game::level::Level& level) {
   }
 }
 
+// A level to use, with its warnings said first.
+std::optional<game::level::Level> LoadWarned(const std::string& path, std::string* error) {
+  auto level = LoadAny(path, error);
+  if (level) PrintWarnings(path, *level);
+  return level;
+}
+
 bool WriteText(const std::optional<std::string>& path, const std::string& text,
                std::string* error) {
   if (!path || *path == "-") {
@@ -269,9 +276,8 @@ int Check(const Args& args) {
   if (args.Positional.size() != 1) return Usage("check takes one input file");
   std::string error;
   const auto& in = args.Positional[0];
-  auto level = LoadAny(in, &error);
+  auto level = LoadWarned(in, &error);
   if (!level) return Fail(error);
-  PrintWarnings(in, *level);
   std::printf("%s: the game plays it: %zu starts, %zu ends, %zu obstacles\n", in.c_str(),
               level->Starts.size(), level->Ends.size(), level->Obstacles.size());
   return kOk;
@@ -321,9 +327,8 @@ int Solve(const Args& args) {
   if (args.Positional.size() != 1) return Usage("solve takes one input file");
   std::string error;
   const auto& in = args.Positional[0];
-  auto level = LoadAny(in, &error);
+  auto level = LoadWarned(in, &error);
   if (!level) return Fail(error);
-  PrintWarnings(in, *level);
   // The editor's bounds: both search the same grid, so both give the same par.
   game::solver::SolveOptions options = game::solver::kShippedBounds;
   if (args.Grid) options.Grid = *args.Grid;

@@ -285,6 +285,22 @@ describe('bad links', () => {
   }
 });
 
+// 1.32 M characters once overflowed the module's stack on their way in: the editor stayed on
+// "Loading" and the game page's par never came.
+test('a link longer than the largest level\'s code: the game page and the editor say why',
+     async () => {
+  const code = 'A'.repeat(1_320_000);
+  const why = /the level code is 1320000 characters long, more than the 349526 of the largest/;
+  const game = await GamePage.open(context, url + '#level=' + code);
+  assert.equal(await game.state(), 'badlink');
+  assert.match(await game.page.locator('#hint').textContent(), why);
+  await game.page.waitForFunction(() => document.getElementById('par').hidden);
+  const editor = await EditorPage.open('#level=' + code);
+  assert.match(await editor.text('#status'), /^The link holds no level: /);
+  assert.match(await editor.text('#status'), why);
+  assert.deepEqual(editor.console.filter((l) => /error/i.test(l)), []);
+});
+
 test('the solver in WebAssembly writes the native solution file for every shipped level',
      async () => {
   const editor = await EditorPage.open();
