@@ -14,6 +14,7 @@
 
 #include "app/scene.h"
 #include "game/files.h"
+#include "game/level/level.h"
 #include "game/model.h"
 #include "game/rules.h"
 #include "game/state.h"
@@ -41,8 +42,8 @@ struct GridLevel {
   int obstacles;
 };
 
-game::LevelRecords MakeLevel(const GridLevel& g) {
-  game::LevelRecords level;
+game::level::Level MakeLevel(const GridLevel& g) {
+  game::level::Level level;
   const int per_row = std::max(1, 630 / g.spacing);
   for (int i = 0; i < g.lines; ++i) {
     const int f = i % g.moving == 0 ? g.factor : 0;

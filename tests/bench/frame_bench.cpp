@@ -14,6 +14,7 @@
 
 #include "app/scene.h"
 #include "game/files.h"
+#include "game/level/level.h"
 #include "game/model.h"
 #include "game/rules.h"
 #include "game/state.h"
@@ -143,7 +144,7 @@ void Stress(benchmark::State& state) {
 enum GridPart { kGridFrame, kGridRules, kGridScene, kGridWholeRedraw };
 
 void BuildGridLevel(int lines, int obstacles) {
-  game::LevelRecords level;
+  game::level::Level level;
   constexpr int kSpacing = 14, kPerRow = 630 / kSpacing;
   for (int i = 0; i < lines; ++i) {
     level.Starts.push_back(
@@ -201,8 +202,8 @@ BENCHMARK(GridLevel)
     ->Unit(benchmark::kMicrosecond);
 // The largest levels a level may be: the most records, all of them starts, and the most line
 // tests (starts times obstacles) as many starts as walls, or as 2000 starts.
-constexpr int kMostRecords = 10000;
-constexpr int kMostLineTests = 100000;
+constexpr int kMostRecords = static_cast<int>(game::level::kMostRecords);
+constexpr int kMostLineTests = static_cast<int>(game::level::kMostLineTests);
 BENCHMARK(GridLevel)
     ->ArgNames({"lines", "obstacles", "part"})
     ->ArgsProduct({{kMostRecords}, {0}, {kGridFrame, kGridScene, kGridWholeRedraw}})

@@ -17,16 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::string name = "fuzz.txt";
   Error error;
-  const std::optional<LevelData> level = ParseLevelText(text, name, &error);
+  const std::optional<Level> level = ParseLevelText(text, name, &error);
   if (!level) {
     if (error.Message.rfind(name + ":", 0) != 0) __builtin_trap();
     if (error.Message.find('\n') != std::string::npos) __builtin_trap();
     return 0;
   }
   Error again;
-  const std::optional<LevelData> reread = ParseLevelText(FormatLevelText(*level), name, &again);
+  const std::optional<Level> reread = ParseLevelText(FormatLevelText(*level), name, &again);
   if (!reread || !(*reread == *level)) __builtin_trap();
-  const std::optional<LevelData> decoded = DecodeLevel(EncodeLevel(*level), name, &again);
+  Refusal refused;
+  const std::optional<Level> decoded = DecodeLevel(EncodeLevel(*level), &refused);
   if (!decoded || !(*decoded == *level)) __builtin_trap();
   for (const std::string& warning : LevelWarnings(*level)) {
     if (warning.empty() || warning.find('\n') != std::string::npos) __builtin_trap();
