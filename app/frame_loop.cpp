@@ -2,13 +2,18 @@
 
 #include "app/frame_loop.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "game/files.h"
 #include "game/model.h"
+#include "game/records.h"
 #include "game/rules.h"
 #include "game/state.h"
+#include "game/storage.h"
 #include "platform/input.h"
 
 namespace app {
@@ -26,16 +31,22 @@ bool GameLoop::Step() {
       return false;
     }
     // A restart is a new start of the level: nothing to take back.
-    history_ = {};
+    NewLevel();
+  }
+  if (!records_loaded_) LoadRecords();
+  if (!ChooseLevel()) {
+    status_ = kExitBrokenLevel;
+    return false;
   }
   if (!history_.Started() && state.Finished == 0) history_.Start(state);
   UndoRedo();
   const std::int32_t level = state.Level, finished = state.Finished;
   const std::size_t done = state.DoneLines ? state.DoneLines->size() : 0;
+  const int commits = history_.Commits();
   game::UpdateGame(state, context);
   if (state.Level != level || state.Finished != finished) {
-    history_ = {};
-    if (state.Finished == 0) history_.Start(state);
+    if (finished == 0) LeftLevel(level, commits);
+    NewLevel();
   } else if (state.DoneLines && state.DoneLines->size() > done) {
     history_.Committed(state);
   }
@@ -48,6 +59,84 @@ bool GameLoop::Step() {
   // An unchanged frame is neither drawn nor presented again: the screen still shows it, and
   // repaints it whenever the window system asks. The canvas stays cleared for the next one.
   scene_.Render(canvas_, screen_, state, context.EndImage.get());
+  return true;
+}
+
+void GameLoop::NewLevel() {
+  history_ = {};
+  hint_used_ = false;
+  if (game_.State.Finished == 0) history_.Start(game_.State);
+}
+
+void GameLoop::LoadRecords() {
+  records_loaded_ = true;
+  game::Storage& store = game_.Context.Store();
+  if (const auto bytes = store.LoadRecords()) {
+    std::string problem;
+    if (auto records = game::DecodeRecords(*bytes, &problem)) {
+      records_ = std::move(*records);
+    } else {
+      // Nothing is lost: the file stays as it is for the player to look at.
+      std::fprintf(stderr,
+                   "skerrilan: records file %s is damaged (%s); it is left as it is and this run "
+                   "keeps no records\n",
+                   store.RecordsName().c_str(), problem.c_str());
+      records_writable_ = false;
+    }
+  }
+  // Without records the highest level reached is the one the progress names.
+  if (game_.State.Finished == 0) records_.Reached(game_.State.Level);
+}
+
+void GameLoop::LeftLevel(std::int32_t level, int commits) {
+  const bool best = records_.Left(level, commits, hint_used_);
+  const std::int32_t highest = records_.Highest;
+  if (game_.State.Finished == 0) records_.Reached(game_.State.Level);
+  if ((best || records_.Highest != highest) && records_writable_) {
+    game_.Context.Store().SaveRecords(game::EncodeRecords(records_));
+  }
+}
+
+std::int32_t GameLoop::LastLevel() {
+  game::Storage& store = game_.Context.Store();
+  // Levels run from 1 without a gap; the highest reached is normally the last or near it.
+  std::int32_t n = std::max<std::int32_t>(records_.Highest, 1);
+  if (!store.ReadLevel(n)) n = 1;
+  if (!store.ReadLevel(n)) return 0;
+  while (n < game::Records::kMostLevels && store.ReadLevel(n + 1)) ++n;
+  return n;
+}
+
+bool GameLoop::ChooseLevel() {
+  const int up = input_.KeyHits(platform::kKeyPageUp);
+  const int down = input_.KeyHits(platform::kKeyPageDown);
+  if (up == 0 && down == 0) return true;
+  game::GameState& state = game_.State;
+  game::GameContext& context = game_.Context;
+  std::int32_t target = 0;
+  if (state.Finished != 0) {
+    // From the closing word only back: to the last level there is.
+    if (up == 0) return true;
+    target = LastLevel();
+  } else {
+    const std::int64_t wanted = std::int64_t{state.Level} - up + down;
+    target = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(wanted, 1, std::max<std::int32_t>(records_.Highest, 1)));
+    if (target == state.Level) return true;
+  }
+  // Never into the closing word: a level that is not there is not chosen.
+  if (target < 1 || !context.Store().ReadLevel(target)) return true;
+  const std::int32_t was = state.Level, finished = state.Finished;
+  state.Level = target;
+  if (game::LoadLevel(state, context, target) == game::kLevelBroken) {
+    state.Level = was;
+    state.Finished = finished;
+    return false;
+  }
+  state.Finished = 0;
+  // From the closing word every level has been reached.
+  records_.Reached(target);
+  NewLevel();
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/scene.h"
 #include "game/history.h"
+#include "game/records.h"
 
 namespace game {
 struct Game;
@@ -47,8 +48,20 @@ class GameLoop {
 
   // The level's commits so far, for what a player may ask about them.
   const game::History& History() const { return history_; }
+  // The player's records: the highest level reached, the best counts.
+  const game::Records& Records() const { return records_; }
+  bool HintUsed() const { return hint_used_; }
 
  private:
+  // Page Up and Page Down: the level before or after, within those reached; from the closing
+  // word Page Up goes back to the last level. False when the chosen level's file is broken.
+  bool ChooseLevel();
+  std::int32_t LastLevel();
+  void LoadRecords();
+  // The click that leaves a level: its record, then the highest level reached.
+  void LeftLevel(std::int32_t level, int commits);
+  // A level begins (loaded, restarted, chosen): nothing to take back, no hint used.
+  void NewLevel();
   // Undo and redo as the keys ask; the pointer goes back to where it stood at that commit.
   void UndoRedo();
 
@@ -58,6 +71,10 @@ class GameLoop {
   platform::Canvas& canvas_;
   Scene scene_;
   game::History history_;
+  game::Records records_;
+  bool records_loaded_ = false;
+  bool records_writable_ = true;
+  bool hint_used_ = false;
   int status_ = kExitOk;
 };
 

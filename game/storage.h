@@ -34,6 +34,13 @@ class Storage {
   // Keeps level as the level reached. A failure is reported by the storage and the game carries
   // on: the rules never wait on or stop for a save.
   virtual void SaveProgress(std::int32_t level) = 0;
+  // The player's records as kept (game/records.h), or nothing where there are none: a storage
+  // that keeps none, none kept yet, or a file that cannot be read, which the storage reports.
+  virtual std::optional<std::string> LoadRecords() { return std::nullopt; }
+  // Keeps them, crash-safe where the storage is a file. A failure is reported by the storage.
+  virtual void SaveRecords(const std::string&) {}
+  // How messages name the records.
+  virtual std::string RecordsName() const { return "records"; }
 };
 
 // Levels and the level reached in memory only: nothing outside the process sees them.
@@ -43,12 +50,15 @@ class MemoryStorage final : public Storage {
   std::optional<LevelBytes> ReadLevel(std::int32_t n) override;
   std::int32_t LoadProgress() override { return progress_.value_or(1); }
   void SaveProgress(std::int32_t level) override { progress_ = level; }
+  std::optional<std::string> LoadRecords() override { return records_; }
+  void SaveRecords(const std::string& bytes) override { records_ = bytes; }
   // The level last saved, or nothing before the first save.
   std::optional<std::int32_t> Progress() const { return progress_; }
 
  private:
   std::map<std::int32_t, std::string> levels_;
   std::optional<std::int32_t> progress_;
+  std::optional<std::string> records_;
 };
 
 // One level given whole (a shared level's code, a level file named on the command line): it is
