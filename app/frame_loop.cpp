@@ -8,19 +8,23 @@
 #include <cstdio>
 #include <string>
 
+#include "app/help.h"
 #include "game/files.h"
 #include "game/model.h"
 #include "game/records.h"
 #include "game/rules.h"
 #include "game/state.h"
 #include "game/storage.h"
+#include "platform/canvas.h"
 #include "platform/input.h"
+#include "platform/screen.h"
 
 namespace app {
 
 bool GameLoop::Step() {
   if (input_.KeyHits(platform::kKeyEscape) != 0) return false;
   if (input_.CloseRequested() != 0) return false;
+  if (Help()) return true;
   // R starts the level again as a new start of the program would, which helps most where the
   // rules leave a level that can no longer be finished. The closing screen has no level.
   game::GameState& state = game_.State;
@@ -59,6 +63,53 @@ bool GameLoop::Step() {
   // An unchanged frame is neither drawn nor presented again: the screen still shows it, and
   // repaints it whenever the window system asks. The canvas stays cleared for the next one.
   scene_.Render(canvas_, screen_, state, context.EndImage.get());
+  return true;
+}
+
+bool GameLoop::Help() {
+  const bool toggle = input_.KeyHits(platform::kKeyF1) % 2 != 0;
+  game::GameState& state = game_.State;
+  if (!help_shown_ && (!toggle || state.Finished != 0)) return false;
+  // Paused: what the player does meanwhile is thrown away, but for F1 and Escape.
+  auto throw_away = [&] {
+    input_.MotionX();
+    input_.MotionY();
+    input_.LeftPresses();
+    for (const int key :
+         {kKeyRestart, platform::kKeyBackspace, platform::kKeyPageUp, platform::kKeyPageDown,
+          platform::kCtrl + 'Z', platform::kCtrl + 'Y', platform::kCtrl + platform::kShift + 'Z'}) {
+      input_.KeyHits(key);
+    }
+  };
+  if (help_shown_ && !toggle) {
+    throw_away();
+    return true;
+  }
+  canvas_.ResetClip();
+  canvas_.Cls();
+  if (help_shown_) {
+    // Hidden: the scene starts over on the cleared canvas and shows the whole picture again.
+    help_shown_ = false;
+    scene_ = Scene();
+    return false;
+  }
+  help_shown_ = true;
+  throw_away();
+  game::Storage& store = game_.Context.Store();
+  LevelFacts facts;
+  std::string title;
+  if (store.Shared()) {
+    title = "A shared level";
+  } else {
+    const auto bytes = store.ReadLevel(state.Level);
+    if (bytes) facts = ShippedLevelFacts(state.Level, bytes->Bytes);
+    title = "Level " + std::to_string(state.Level) + (facts.Name.empty() ? "" : ": " + facts.Name);
+  }
+  const HelpPage page =
+      MakeHelpPage(state, title, facts, history_.Commits(), records_.For(state.Level), hint_used_);
+  DrawGame(canvas_, state, game_.Context.EndImage.get());
+  DrawHelpPage(canvas_, page);
+  screen_.PresentAll(canvas_);
   return true;
 }
 

@@ -62,6 +62,9 @@ class GameLoop {
   void LeftLevel(std::int32_t level, int commits);
   // A level begins (loaded, restarted, chosen): nothing to take back, no hint used.
   void NewLevel();
+  // F1 shows and hides the rules and keys over the picture; true while they are shown, when the
+  // frame is theirs: play is paused.
+  bool Help();
   // Undo and redo as the keys ask; the pointer goes back to where it stood at that commit.
   void UndoRedo();
 
@@ -75,6 +78,7 @@ class GameLoop {
   bool records_loaded_ = false;
   bool records_writable_ = true;
   bool hint_used_ = false;
+  bool help_shown_ = false;
   int status_ = kExitOk;
 };
 

@@ -41,6 +41,8 @@ class Storage {
   virtual void SaveRecords(const std::string&) {}
   // How messages name the records.
   virtual std::string RecordsName() const { return "records"; }
+  // A level given whole and played alone (a shared level, a file named on the command line).
+  virtual bool Shared() const { return false; }
 };
 
 // Levels and the level reached in memory only: nothing outside the process sees them.
@@ -72,6 +74,7 @@ class SingleLevelStorage final : public Storage {
   std::string LevelName(std::int32_t) const override { return name_; }
   std::int32_t LoadProgress() override { return 1; }
   void SaveProgress(std::int32_t) override {}
+  bool Shared() const override { return true; }
 
  private:
   std::string bytes_;

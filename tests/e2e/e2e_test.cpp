@@ -137,6 +137,23 @@ TEST_F(GameTest, UndoAndRedoByEachKeyTakeBackAndMakeAgainTheFinish) {
   EXPECT_EQ(ReadProgress(install_.Dir()), 1) << "undo left the level";
 }
 
+// F1 puts the rules over the picture, marking each start, and takes them away again: the
+// picture is then exactly what it was.
+TEST_F(GameTest, HelpPageComesAndGoesLeavingThePictureAsItWas) {
+  install_.WriteLevel(1, Level({{100, 300, 1, 1}, {300, 500, 1, 0}}, {{400, 300}, {500, 500}}, {}));
+  auto game = Start();
+  ASSERT_TRUE(game->HasWindow());
+  game->MoveTo(130, 300);
+  ASSERT_TRUE(game->WaitForPixel(120, 299, kGrey));
+  const auto before = game->Screenshot();
+  constexpr Rgb kOrange{255, 140, 0};
+  game->Key("F1");
+  ASSERT_TRUE(game->WaitForPixel(100, 300, kOrange)) << "no mark on the first start";
+  game->Key("F1");
+  EXPECT_TRUE(game->WaitFor([&](const auto& shot) { return shot == before; }))
+      << "the page left something behind";
+}
+
 TEST_F(GameTest, SegmentAcrossAnObstacleIsRedAndItsClickIgnored) {
   install_.WriteLevel(1, Level({{100, 320, 1, 1}}, {{540, 320}}, {{300, 200, 40, 240}}));
   auto game = Start();
