@@ -129,8 +129,8 @@ void GameLoop::LoadRecords() {
     } else {
       // Nothing is lost: the file stays as it is for the player to look at.
       std::fprintf(stderr,
-                   "skerrilan: records file %s is damaged (%s); it is left as it is and this run "
-                   "keeps no records\n",
+                   "skerrilan: the records in %s are damaged (%s); they are left as they are "
+                   "and this run keeps no records\n",
                    store.RecordsName().c_str(), problem.c_str());
       records_writable_ = false;
     }

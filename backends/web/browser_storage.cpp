@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "game/records.h"
 #include "platform/little_endian.h"
 #include "platform/text_store.h"
 
@@ -82,6 +83,59 @@ void BrowserStorage::SaveProgress(std::int32_t level) {
       refusals_said_.insert(reason).second) {
     std::fprintf(stderr, "skerrilan: cannot store progress %s: %s; level %d is not stored\n",
                  kProgressName, reason.c_str(), static_cast<int>(level));
+  }
+}
+
+namespace {
+
+std::string Hex(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0xF];
+  }
+  return text;
+}
+
+// The bytes the hex digits spell, or nothing when they spell none.
+std::optional<std::string> Unhex(std::string_view text) {
+  if (text.size() % 2 != 0) return std::nullopt;
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    bytes.push_back(static_cast<char>(hi << 4 | lo));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> BrowserStorage::LoadRecords() {
+  const platform::TextStore::Read read = store_.Get(kRecordsName);
+  if (!read.refused.empty()) {
+    std::fprintf(stderr, "skerrilan: cannot read the stored records: %s\n", read.refused.c_str());
+    return std::nullopt;
+  }
+  if (!read.value) return std::nullopt;
+  // Damage the records' own check names: the game says so and leaves them as they are.
+  return Unhex(*read.value).value_or(*read.value);
+}
+
+void BrowserStorage::SaveRecords(const std::string& bytes) {
+  std::string kept = bytes;
+  if (const auto stored = LoadRecords()) {
+    std::string problem;
+    const auto theirs = game::DecodeRecords(*stored, &problem);
+    const auto ours = game::DecodeRecords(bytes, &problem);
+    if (!theirs) return;  // damaged: left as it is
+    if (ours) kept = game::EncodeRecords(game::MergeRecords(*theirs, *ours));
+  }
+  std::string reason;
+  if (!store_.Set(kRecordsName, Hex(kept), &reason) && refusals_said_.insert(reason).second) {
+    std::fprintf(stderr, "skerrilan: cannot store records %s: %s\n", kRecordsName, reason.c_str());
   }
 }
 

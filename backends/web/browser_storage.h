@@ -20,6 +20,8 @@ namespace app {
 
 // The name the level reached is kept under.
 inline constexpr const char* kProgressName = "skerrilan.progress";
+// The name the records are kept under: the records file's bytes (game/records.h) in hex.
+inline constexpr const char* kRecordsName = "skerrilan.records";
 
 // The progress file's 4 bytes, in the file's order, as 8 hex digits: "02000000" is level 2.
 std::string ProgressText(std::int32_t level);
@@ -36,6 +38,12 @@ class BrowserStorage final : public game::Storage {
   std::int32_t LoadProgress() override;
   // A full or refused storage is warned about, once for each reason; play goes on.
   void SaveProgress(std::int32_t level) override;
+  // Another tab may have saved since this one read them: what is kept is both tabs' together,
+  // the higher highest level and the better of each best. Damaged stored records are left as
+  // they are.
+  std::optional<std::string> LoadRecords() override;
+  void SaveRecords(const std::string& bytes) override;
+  std::string RecordsName() const override { return kRecordsName; }
 
  private:
   platform::TextStore& store_;

@@ -146,7 +146,7 @@ TEST_F(LevelChoice, DamagedRecordsAreReportedAndLeftAsTheyAre) {
   ASSERT_NO_FATAL_FAILURE(Start(1, &damaged));
   Frame();
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("records file records is damaged (its version is 7, not 1)"),
+  EXPECT_NE(said.find("the records in records are damaged (its version is 7, not 1)"),
             std::string::npos)
       << said;
   FinishAndLeave();

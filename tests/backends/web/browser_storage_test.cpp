@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "backends/web/browser_storage.h"
+#include "game/records.h"
 #include "platform/text_store.h"
 #include "tests/game/storage_contract.h"
 
@@ -98,6 +99,35 @@ TEST(BrowserStorage, StoresTheFilesBytesAndGoesOnWhenRefused) {
             std::string::npos)
       << said;
   EXPECT_EQ(store.values[app::kProgressName], "04030201");
+}
+
+// Two tabs on one origin keep one set of records: each save is both tabs' together.
+TEST(BrowserStorage, RecordsAreKeptInHexAndMergedWithWhatAnotherTabSaved) {
+  FakeStore store;
+  app::BrowserStorage tab_a(store), tab_b(store);
+  EXPECT_FALSE(tab_a.LoadRecords());
+  game::Records a;
+  a.Reached(4);
+  a.Left(2, 5, false);
+  tab_a.SaveRecords(game::EncodeRecords(a));
+  EXPECT_EQ(store.values[app::kRecordsName].rfind("010000000400000002000000", 0), 0u)
+      << store.values[app::kRecordsName];
+  game::Records b;  // read before a saved: knows only its own
+  b.Reached(3);
+  b.Left(2, 3, true);
+  b.Left(2, 7, false);
+  tab_b.SaveRecords(game::EncodeRecords(b));
+  std::string problem;
+  const auto kept = game::DecodeRecords(tab_a.LoadRecords().value_or(""), &problem);
+  ASSERT_TRUE(kept) << problem;
+  EXPECT_EQ(kept->Highest, 4);
+  EXPECT_EQ(kept->For(2), (game::Records::Best{5, 3}));
+
+  // Damaged stored records are the game's to report; a save leaves them as they are.
+  store.values[app::kRecordsName] = "zz";
+  EXPECT_EQ(tab_a.LoadRecords(), "zz");
+  tab_a.SaveRecords(game::EncodeRecords(a));
+  EXPECT_EQ(store.values[app::kRecordsName], "zz");
 }
 
 TEST(BrowserStorage, ReadsTheShippedLevelsAsFiles) {
