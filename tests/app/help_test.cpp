@@ -7,9 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +18,7 @@
 #include "platform/canvas.h"
 #include "platform/input.h"
 #include "platform/screen.h"
+#include "tests/game/shipped_levels.h"
 
 namespace {
 
@@ -45,21 +43,12 @@ TEST(FactorWords, OneRulePerAxisAndBothAxesAlikeSaidOnce) {
   }
 }
 
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(ShippedLevelFacts, NameAndParsOnlyForTheLevelAsShipped) {
-  const std::string five =
-      ReadText(std::filesystem::path(SKERRILAN_SOURCE_DIR) / "res" / "lvl" / "5.lvl");
+  const std::string five = game_test::ShippedLevel(5);
   const app::LevelFacts facts = app::ShippedLevelFacts(5, five);
   EXPECT_FALSE(facts.Name.empty());
   EXPECT_EQ(facts.Par, 3);
-  EXPECT_EQ(app::ShippedLevelFacts(
-                3, ReadText(std::filesystem::path(SKERRILAN_SOURCE_DIR) / "res" / "lvl" / "3.lvl"))
-                .FairPar,
-            3);
+  EXPECT_EQ(app::ShippedLevelFacts(3, game_test::ShippedLevel(3)).FairPar, 3);
   EXPECT_TRUE(app::ShippedLevelFacts(5, five + "x").Name.empty()) << "a changed level file";
   EXPECT_TRUE(app::ShippedLevelFacts(6, five).Name.empty());
   EXPECT_TRUE(app::ShippedLevelFacts(999, five).Name.empty());

@@ -6,9 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,35 +20,14 @@
 #include "platform/canvas.h"
 #include "platform/screen.h"
 #include "platform/scripted_input.h"
+#include "tests/game/shipped_levels.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using game::solver::Frame;
 
-const fs::path kLevelDir = fs::path(SKERRILAN_SOURCE_DIR) / "res" / "lvl";
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<int> ShippedNumbers() {
-  std::vector<int> numbers;
-  for (const auto& entry : fs::directory_iterator(kLevelDir)) {
-    if (entry.path().extension() == ".lvl") numbers.push_back(std::stoi(entry.path().stem()));
-  }
-  std::sort(numbers.begin(), numbers.end());
-  return numbers;
-}
-
-std::vector<Frame> Solution(int n) {
-  const auto path = kLevelDir / (std::to_string(n) + ".solution");
-  std::string error;
-  auto frames = game::solver::ParseScript(ReadText(path), path.string(), &error);
-  EXPECT_TRUE(frames) << error;
-  return frames.value_or(std::vector<Frame>{});
-}
+using game_test::ShippedNumbers;
+using game_test::Solution;
 
 // The solution's frames up to and including its middle commit, and the rest.
 struct Halves {
@@ -127,7 +103,7 @@ class Snapshot : public ::testing::Test {
  protected:
   void SetUp() override {
     for (int n : ShippedNumbers()) {
-      storage_.PutLevel(n, ReadText(kLevelDir / (std::to_string(n) + ".lvl")));
+      storage_.PutLevel(n, game_test::ShippedLevel(n));
     }
   }
   game::MemoryStorage storage_;
@@ -197,10 +173,8 @@ TEST_F(Snapshot, SolvingInsideARunningGameLeavesItAlone) {
   live.Input().KeepCalls(true);
   storage_.SaveProgress(kInPlay);
 
-  std::ifstream file(kLevelDir / (std::to_string(kOther) + ".lvl"), std::ios::binary);
   game::level::Refusal why;
-  const auto other = game::level::DecodeLevel(
-      std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), &why);
+  const auto other = game::level::DecodeLevel(game_test::ShippedLevel(kOther), &why);
   ASSERT_TRUE(other) << why.Text;
   EXPECT_TRUE(game::solver::Solve(*other, game::solver::kShippedBounds).Found);
   EXPECT_TRUE(game::solver::Solve(live.State(), game::solver::kShippedBounds).Found);

@@ -21,27 +21,16 @@
 #include "game/solver/solver.h"
 #include "game/state.h"
 #include "platform/scripted_input.h"
+#include "tests/game/shipped_levels.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kLevelDir = fs::path(SKERRILAN_SOURCE_DIR) / "res" / "lvl";
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Level numbers that have a file, in order.
-std::vector<int> ShippedNumbers() {
-  std::vector<int> numbers;
-  for (const auto& entry : fs::directory_iterator(kLevelDir)) {
-    if (entry.path().extension() == ".lvl") numbers.push_back(std::stoi(entry.path().stem()));
-  }
-  std::sort(numbers.begin(), numbers.end());
-  return numbers;
-}
+using game_test::kLevelDir;
+using game_test::ReadText;
+using game_test::ShippedNumbers;
+using game_test::Solution;
 
 game::level::Level Decoded(int n) {
   const auto path = kLevelDir / (std::to_string(n) + ".lvl");
@@ -49,14 +38,6 @@ game::level::Level Decoded(int n) {
   auto level = game::level::DecodeLevel(ReadText(path), &why);
   EXPECT_TRUE(level) << path << ": " << why.Text;
   return level.value_or(game::level::Level{});
-}
-
-std::vector<game::solver::Frame> Solution(int n) {
-  const auto path = kLevelDir / (std::to_string(n) + ".solution");
-  std::string error;
-  auto frames = game::solver::ParseScript(ReadText(path), path.string(), &error);
-  EXPECT_TRUE(frames) << error;
-  return frames.value_or(std::vector<game::solver::Frame>{});
 }
 
 TEST(ShippedLevels, AreNumberedFromOneWithoutGaps) {
