@@ -1,7 +1,9 @@
+// The opt-in log of frame times and uploads that the measuring tools read.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@ class FrameLog {
  public:
   // `uploads` counts the pictures the screen has sent so far.
   FrameLog(std::function<std::uint64_t()> uploads, std::string path);
+  // The log SKERRILAN_FRAME_LOG names, or none when it is unset or empty.
+  static std::unique_ptr<FrameLog> FromEnvironment(std::function<std::uint64_t()> uploads);
   void FrameDone();
   void Write() const;
 

@@ -1,3 +1,4 @@
+// Reading the level a --level argument names: a file, a code or a link.
 #include "app/level_argument.h"
 
 #include <cstdio>
@@ -7,18 +8,19 @@
 #include "game/level/level_code.h"
 #include "game/storage.h"
 #include "platform/file_stream.h"
+#include "platform/printable.h"
 
 namespace app {
 
 namespace {
 
-// A code can be thousands of characters long; a message shows its beginning.
+// A code can be thousands of characters long; a message shows its beginning, and a name can hold
+// a newline or a terminal's escape codes: they are written out.
 std::string Shown(std::string_view arg) {
   constexpr std::size_t kMost = 40;
-  std::string shown = "'";
-  shown += arg.substr(0, kMost);
-  if (arg.size() <= kMost) return shown + "'";
-  return shown + "...' (" + std::to_string(arg.size()) + " characters)";
+  const std::string shown = "'" + platform::Printable(arg, kMost) + "'";
+  if (arg.size() <= kMost) return shown;
+  return shown + " (" + std::to_string(arg.size()) + " characters)";
 }
 
 bool LooksLikePath(std::string_view arg) {
@@ -39,7 +41,7 @@ std::optional<std::string> ReadLevelArgument(std::string_view arg, std::string* 
       *problem = Shown(arg) +
                  " is a level's text source; the game plays the file it compiles to: "
                  "skerrilan-level compile " +
-                 std::string(arg) + " -o LEVEL.lvl";
+                 platform::Printable(arg) + " -o LEVEL.lvl";
       return std::nullopt;
     }
     game::LevelBytes level = game::ReadLevelBytes(*stream);

@@ -1,14 +1,29 @@
+// Parsing the command line, the usage text and the scale note.
 #include "app/options.h"
+
+#include "platform/canvas.h"
+#include "platform/printable.h"
 
 namespace app {
 
 namespace {
 
+using platform::kMaxScale;
+
 // "auto" or a whole number from 1 to kMaxScale, written plainly (no sign, no leading zero).
 std::optional<int> ScaleValue(std::string_view v) {
-  if (v == "auto") return 0;
+  static_assert(kMaxScale < 10, "one digit");
+  if (v == "auto") return platform::kAutoScale;
   if (v.size() != 1 || v[0] < '1' || v[0] > '0' + kMaxScale) return std::nullopt;
   return v[0] - '0';
+}
+
+const std::string kScaleValues =
+    "a whole number from 1 to " + std::to_string(kMaxScale) + ", or auto";
+
+// A word of the command line in a message: quoted, its control characters escaped.
+std::string Quoted(std::string_view arg) {
+  return "'" + platform::Printable(arg) + "'";
 }
 
 }  // namespace
@@ -26,7 +41,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
       std::string_view value;
       if (arg == "--scale") {
         if (i + 1 == args.size()) {
-          parsed.error = "--scale needs a value: a whole number from 1 to 8, or auto";
+          parsed.error = "--scale needs a value: " + kScaleValues;
           return parsed;
         }
         value = args[++i];
@@ -35,8 +50,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
       }
       const std::optional<int> scale = ScaleValue(value);
       if (!scale) {
-        parsed.error =
-            "--scale takes a whole number from 1 to 8, or auto, not '" + std::string(value) + "'";
+        parsed.error = "--scale takes " + kScaleValues + ", not " + Quoted(value);
         return parsed;
       }
       options.scale = *scale;
@@ -51,7 +65,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
         options.level = std::string(arg.substr(8));
       }
     } else {
-      parsed.error = "unknown option '" + std::string(arg) + "'";
+      parsed.error = "unknown option " + Quoted(arg);
       return parsed;
     }
   }
@@ -78,13 +92,22 @@ std::string Usage(std::string_view program) {
          "\n"
          "Options:\n"
          "  --scale N    a window N times 640 pixels square, each pixel of the game an N x N\n"
-         "               block, N from 1 to 8; auto: the largest that fits 80 % of the screen's\n"
-         "               height. The pointer moves the game by one pixel per N of its own.\n"
+         "               block, N from 1 to 8 (the largest that fits where the screen is\n"
+         "               smaller); auto: the largest that fits 80 % of the screen's height.\n"
+         "               The pointer moves the game by one pixel per N of its own.\n"
          "  --level L    plays one level, then the closing word, and leaves the level reached\n"
          "               as it was. L is a level file (.lvl), a level's code, or a link that\n"
          "               ends in #level=CODE\n"
          "  --help       prints this and exits\n"
          "  --version    prints the version and exits\n";
+}
+
+std::string ScaleNote(int asked, int shown, int screen_width, int screen_height) {
+  if (asked == platform::kAutoScale || shown >= asked) return "";
+  const auto side = [](int scale) { return std::to_string(platform::Canvas::kWidth * scale); };
+  return "--scale " + std::to_string(asked) + " makes a window of " + side(asked) + " x " +
+         side(asked) + " pixels, larger than the screen's " + std::to_string(screen_width) + " x " +
+         std::to_string(screen_height) + "; playing at --scale " + std::to_string(shown);
 }
 
 }  // namespace app

@@ -1,9 +1,12 @@
+// The command line of the desktop game: what it asks for, its usage, and notes on what it got.
 #pragma once
 
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/window_scale.h"
 
 namespace app {
 
@@ -18,8 +21,6 @@ struct Options {
   std::optional<std::string> level;
 };
 
-inline constexpr int kMaxScale = 8;
-
 struct ParsedOptions {
   std::optional<Options> options;  // none when the command line is wrong
   std::string error;               // why, for the one line before "try --help"
@@ -30,5 +31,9 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args);
 
 // The usage and the controls, for --help.
 std::string Usage(std::string_view program);
+
+// The line that tells the player a --scale N gave way to a smaller scale `shown`, on a screen with
+// that usable room in pixels; empty when the window took the scale asked (or "auto" was asked).
+std::string ScaleNote(int asked, int shown, int screen_width, int screen_height);
 
 }  // namespace app

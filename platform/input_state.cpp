@@ -25,9 +25,17 @@ void InputState::LeftButton(bool down) {
 }
 
 void InputState::KeyDown(int key_code, int modifiers) {
-  if (key_code < 0 || key_code >= kKeyCodes) return;
+  if (key_code < 0 || key_code >= kKeyCodes || held_on_focus_[key_code]) return;
   ++key_hits_[key_code];
   ++chord_hits_[key_code | (modifiers & (kCtrl | kShift))];
+}
+
+void InputState::KeyUp(int key_code) {
+  if (key_code >= 0 && key_code < kKeyCodes) held_on_focus_[key_code] = false;
+}
+
+void InputState::KeyHeldOnFocus(int key_code) {
+  if (key_code >= 0 && key_code < kKeyCodes) held_on_focus_[key_code] = true;
 }
 
 void InputState::FocusChanged() {
@@ -35,6 +43,7 @@ void InputState::FocusChanged() {
   left_presses_ = 0;
   std::fill(std::begin(key_hits_), std::end(key_hits_), 0);
   std::fill(std::begin(chord_hits_), std::end(chord_hits_), 0);
+  std::fill(std::begin(held_on_focus_), std::end(held_on_focus_), false);
 }
 
 int InputState::Take(Axis& axis) {

@@ -33,12 +33,19 @@ class InputState {
   // reporting the same press) is not another.
   void LeftButton(bool down);
   // A key-down that is not an auto-repeat, with the modifiers held (kCtrl, kShift); codes outside
-  // 0 .. kKeyCodes - 1 are dropped.
+  // 0 .. kKeyCodes - 1 are dropped, and so is a key held since before the window had focus
+  // (KeyHeldOnFocus).
   void KeyDown(int key_code, int modifiers = 0);
+  void KeyUp(int key_code);
+  // A key the window system found held when the window gained focus, just after FocusChanged:
+  // pressed while another window had the keyboard, it is no press made in this one. The key-downs
+  // the system reports for it from now on (auto-repeats, or a press it makes up for the state it
+  // found) are not counted until its release.
+  void KeyHeldOnFocus(int key_code);
   void CloseRequest() { close_requested_ = true; }
   // Focus gained or lost: the window system does not say what happened to the buttons and keys
-  // meanwhile, so held buttons, uncounted presses and key hits are dropped. The motion reference
-  // and a close request stay.
+  // meanwhile, so held buttons, uncounted presses, key hits and the keys held on focus are
+  // dropped. The motion reference and a close request stay.
   void FocusChanged();
 
   // What the game asks; each answer is taken.
@@ -80,6 +87,7 @@ class InputState {
   int left_presses_ = 0;
   int key_hits_[kKeyCodes] = {};
   int chord_hits_[kChordCodes] = {};
+  bool held_on_focus_[kKeyCodes] = {};
   bool close_requested_ = false;
   bool measure_from_next_ = false;
 };

@@ -39,15 +39,6 @@ int GameModifiers(Uint16 mod) {
 
 }  // namespace
 
-int SdlWindow::AutoScale(int size, int screen_height, int max_scale) {
-  int scale = 1;
-  while (scale < max_scale &&
-         std::int64_t{size} * (scale + 1) * 5 <= std::int64_t{screen_height} * 4) {
-    ++scale;
-  }
-  return scale;
-}
-
 std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, std::string* error, int scale) {
   std::string why;
   std::unique_ptr<SdlWindow> self = OpenOnce(width, height, &why, scale);
@@ -90,15 +81,16 @@ std::unique_ptr<SdlWindow> SdlWindow::OpenOnce(int width, int height, std::strin
     if (error) *error = "no display to show the window on (is DISPLAY set?)";
     return nullptr;
   }
-  if (scale == kAutoScale) {
-    // SDL centres the window on the first display, so that is the screen it opens on.
-    SDL_Rect screen{};
-    constexpr int kMaxScale = 8;
-    scale = AutoScale(std::max(width, height), SDL_GetDisplayBounds(0, &screen) == 0 ? screen.h : 0,
-                      kMaxScale);
-  }
+  // SDL centres the window on the first display, so that is the screen it opens on.
+  SDL_Rect screen{}, usable{};
+  if (SDL_GetDisplayBounds(0, &screen) != 0) screen = {};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = screen;
+  const int size = std::max(width, height);
   std::unique_ptr<SdlWindow> self(new SdlWindow);
-  self->scale_ = std::max(scale, 1);
+  self->scale_ = scale == kAutoScale ? AutoScale(size, screen.h)
+                                     : FittingScale(scale, size, usable.w, usable.h);
+  self->screen_w_ = usable.w;
+  self->screen_h_ = usable.h;
   self->state_ = InputState(self->scale_);
   self->frame_.assign(std::size_t{Canvas::kWidth} * Canvas::kHeight, 0);
   auto fail = [&](const char* what) {
@@ -163,6 +155,7 @@ void SdlWindow::HandleEvent(const SDL_Event& event) {
     case SDL_SYSWMEVENT: {
       bool down = false;
       if (x11_.LeftButton(event, &down)) state_.LeftButton(down);
+      if (int key = 0; x11_.KeyReleased(event, &key)) state_.KeyUp(GameKeyCode(key));
       std::int64_t x = 0, y = 0;
       bool crossing = false;
       int w = 0, h = 0;
@@ -180,6 +173,9 @@ void SdlWindow::HandleEvent(const SDL_Event& event) {
         state_.KeyDown(GameKeyCode(event.key.keysym.sym), GameModifiers(event.key.keysym.mod));
       }
       break;
+    case SDL_KEYUP:
+      state_.KeyUp(GameKeyCode(event.key.keysym.sym));
+      break;
     case SDL_QUIT:
       state_.CloseRequest();
       break;
@@ -190,6 +186,11 @@ void SdlWindow::HandleEvent(const SDL_Event& event) {
           state_.CloseRequest();
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+          state_.FocusChanged();
+          // A key held down since another window had the keyboard comes back as key-downs of its
+          // own, which are no press made here.
+          MarkKeysHeld();
+          break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // SDL keeps a button held through a release it did not see.
           state_.FocusChanged();
@@ -205,6 +206,21 @@ void SdlWindow::HandleEvent(const SDL_Event& event) {
           break;
       }
       break;
+  }
+}
+
+void SdlWindow::MarkKeysHeld() {
+  // On X the server's own key state: SDL forgets the keys at a focus loss and learns a key held
+  // since then only from its first auto-repeat, which it takes for a new press.
+  if (x11_.Attached()) {
+    for (const int key : x11_.HeldKeys()) state_.KeyHeldOnFocus(GameKeyCode(key));
+    return;
+  }
+  int count = 0;
+  const Uint8* held = SDL_GetKeyboardState(&count);
+  for (int scancode = 0; held && scancode < count; ++scancode) {
+    if (!held[scancode]) continue;
+    state_.KeyHeldOnFocus(GameKeyCode(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode))));
   }
 }
 

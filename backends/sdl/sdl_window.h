@@ -11,6 +11,7 @@
 #include "platform/input_state.h"
 #include "platform/rect.h"
 #include "platform/screen.h"
+#include "platform/window_scale.h"
 
 struct SDL_Surface;
 struct SDL_Window;
@@ -26,15 +27,15 @@ class SdlWindow final : public Input, public Screen {
   // Opens the window centred on the screen, clears it to black and shows it. Gives nullptr and
   // SDL's reason in *error when SDL cannot open it. With a scale N the window is N times the
   // size, each canvas pixel an N x N block, and the input reports game pixels (see InputState);
-  // kAutoScale picks the largest N whose window fits 80 % of the screen's height. Asked for
-  // native Wayland (SDL_VIDEODRIVER=wayland) where SDL cannot show the window, it opens through
-  // XWayland instead and says so in Notice().
+  // kAutoScale picks the largest N whose window fits 80 % of the screen's height; an N whose
+  // window does not fit the screen's usable area gives way to the largest that does (Scale()
+  // then is smaller). Asked for native Wayland (SDL_VIDEODRIVER=wayland) where SDL cannot show
+  // the window, it opens through XWayland instead and says so in Notice().
   static std::unique_ptr<SdlWindow> Open(int width, int height, std::string* error, int scale = 1);
-  static constexpr int kAutoScale = 0;
-  // The largest scale from 1 to max_scale whose window of `size` pixels square fits 80 % of a
-  // screen `screen_height` pixels high; 1 when none does or the height is unknown (0 or less).
-  static int AutoScale(int size, int screen_height, int max_scale);
   int Scale() const { return scale_; }
+  // The screen's usable area the scale was chosen for, 0 x 0 when SDL did not say.
+  int ScreenWidth() const { return screen_w_; }
+  int ScreenHeight() const { return screen_h_; }
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
@@ -79,6 +80,8 @@ class SdlWindow final : public Input, public Screen {
   static std::unique_ptr<SdlWindow> OpenOnce(int width, int height, std::string* error, int scale);
   // Pumps SDL and handles everything it queued.
   void Dispatch();
+  // Tells the input state which keys SDL holds down as the window gains focus.
+  void MarkKeysHeld();
   // The window surface, holding the last frame presented, or nullptr when SDL has none. Repaints
   // it whole and sets *repainted when it is a new surface or a repaint is due.
   SDL_Surface* SurfaceWithFrame(bool* repainted);
@@ -90,6 +93,8 @@ class SdlWindow final : public Input, public Screen {
   std::uint32_t window_id_ = 0;
 
   int scale_ = 1;
+  int screen_w_ = 0;
+  int screen_h_ = 0;
   InputState state_;
   X11Connection x11_;
   // Wayland does not let a program move the pointer: natively SDL cannot, and XWayland moves

@@ -10,8 +10,10 @@
 #include <cstring>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/XKBlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
 #endif
 
 namespace platform {
@@ -35,6 +37,34 @@ bool IsXwayland(Display* display) {
   }
   XRRFreeScreenResources(screen);
   return found;
+}
+
+// The key's symbol without modifiers as SDL's key code: printable ASCII as itself (letters in
+// lower case), and the other keys the game reads.
+int SdlKeyOf(Display* display, unsigned keycode) {
+  const KeySym sym = XkbKeycodeToKeysym(display, static_cast<KeyCode>(keycode), 0, 0);
+  switch (sym) {
+    case XK_Escape:
+      return SDLK_ESCAPE;
+    case XK_BackSpace:
+      return SDLK_BACKSPACE;
+    case XK_Tab:
+      return SDLK_TAB;
+    case XK_Return:
+      return SDLK_RETURN;
+    case XK_Delete:
+      return SDLK_DELETE;
+    case XK_Prior:
+      return SDLK_PAGEUP;
+    case XK_Next:
+      return SDLK_PAGEDOWN;
+    case XK_F1:
+      return SDLK_F1;
+    default:
+      break;
+  }
+  if (sym >= 0x20 && sym < 0x7F) return static_cast<int>(sym);
+  return -1;
 }
 
 }  // namespace
@@ -76,6 +106,37 @@ bool X11Connection::LeftButton(const SDL_Event& event, bool* down) const {
   }
 #else
   (void)event, (void)down;
+#endif
+  return false;
+}
+
+std::vector<int> X11Connection::HeldKeys() const {
+  std::vector<int> keys;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (!display_) return keys;
+  Display* display = static_cast<Display*>(display_);
+  char held[32] = {};
+  XQueryKeymap(display, held);
+  for (unsigned keycode = 8; keycode < 256; ++keycode) {
+    if (!(held[keycode / 8] >> (keycode % 8) & 1)) continue;
+    if (const int key = SdlKeyOf(display, keycode); key >= 0) keys.push_back(key);
+  }
+#endif
+  return keys;
+}
+
+bool X11Connection::KeyReleased(const SDL_Event& event, int* key) const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (display_ && event.type == SDL_SYSWMEVENT && event.syswm.msg &&
+      event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    if (x.type == KeyRelease) {
+      *key = SdlKeyOf(static_cast<Display*>(display_), x.xkey.keycode);
+      return true;
+    }
+  }
+#else
+  (void)event, (void)key;
 #endif
   return false;
 }

@@ -2,6 +2,8 @@
 
 // The SDL window's direct use of its X connection, where SDL 2.26's own handling falls short:
 //  - the left button, read from the server's button events instead of SDL's button state;
+//  - the keys held down as the window gains focus, and their releases, which SDL does not report
+//    for a key it never saw pressed;
 //  - whether anything waits on the connection, so that a query pumps SDL only when it must;
 //  - sleeping on the connection until an event comes, instead of SDL's polling wait;
 //  - whether the server is XWayland, which cannot move the pointer, and the pointer's position
@@ -12,6 +14,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 struct SDL_Window;
 union SDL_Event;
@@ -31,6 +34,12 @@ class X11Connection {
   // For a raw X event SDL passed on (SDL_SYSWMEVENT) that is a left-button press or release:
   // true, with *down saying which.
   bool LeftButton(const SDL_Event& event, bool* down) const;
+  // The keys the X server holds down now, as SDL key codes: printable ASCII, Escape, Backspace,
+  // Tab, Return, Delete, Page Up and Down, F1; others are left out.
+  std::vector<int> HeldKeys() const;
+  // For a raw X event that is a key's release: true, with the key as HeldKeys names it (-1 for a
+  // key it leaves out).
+  bool KeyReleased(const SDL_Event& event, int* key) const;
   // From then on, until Detach, keeps the pointer positions of the XInput 2 motion events that
   // SDL passes on: their data lives only while SDL hands the event to its watchers.
   void WatchPointer();

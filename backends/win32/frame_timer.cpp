@@ -1,3 +1,4 @@
+// The Windows frame timer and the one request for a finer system timer.
 #include "backends/win32/frame_timer.h"
 
 #include <timeapi.h>
@@ -13,6 +14,12 @@
 
 namespace platform {
 
+FineTimerResolution::FineTimerResolution() : raised_(timeBeginPeriod(1) == TIMERR_NOERROR) {}
+
+FineTimerResolution::~FineTimerResolution() {
+  if (raised_) timeEndPeriod(1);
+}
+
 std::unique_ptr<FrameTimer> FrameTimer::Create(float rate, Win32Window* window) {
   const int period = TickGrid::PeriodMs(rate);
   if (period == 0) return nullptr;
@@ -24,7 +31,7 @@ std::unique_ptr<FrameTimer> FrameTimer::Create(float rate, Win32Window* window) 
                                         TIMER_ALL_ACCESS);
   self->high_resolution_ = self->timer_ != nullptr;
   if (!self->timer_) {
-    self->raised_resolution_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+    self->fine_resolution_ = std::make_unique<FineTimerResolution>();
     self->timer_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
   }
   if (!self->timer_) return nullptr;
@@ -55,7 +62,6 @@ FrameTimer::~FrameTimer() {
     CancelWaitableTimer(timer_);
     CloseHandle(timer_);
   }
-  if (raised_resolution_) timeEndPeriod(1);
 }
 
 int FrameTimer::Wait() {

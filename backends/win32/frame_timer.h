@@ -1,3 +1,4 @@
+// The Windows frame pace: a periodic waitable timer over the tick grid, and the timer resolution.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +11,21 @@
 namespace platform {
 
 class Win32Window;
+
+// The system's timer resolution raised to 1 ms while this lives, so that plain timers and sleeps
+// wake within a millisecond instead of 15.6; given back at the end. The one place the game asks
+// for it.
+class FineTimerResolution {
+ public:
+  FineTimerResolution();
+  ~FineTimerResolution();
+  FineTimerResolution(const FineTimerResolution&) = delete;
+  FineTimerResolution& operator=(const FineTimerResolution&) = delete;
+  bool Raised() const { return raised_; }
+
+ private:
+  bool raised_ = false;
+};
 
 // The frame loop's pace: the tick grid on the performance counter, woken by a periodic waitable
 // timer (a high-resolution one where the system has it, else a plain one with the system's timer
@@ -37,7 +53,7 @@ class FrameTimer {
   Win32Window* window_ = nullptr;
   int period_ms_ = 16;
   bool high_resolution_ = false;
-  bool raised_resolution_ = false;
+  std::unique_ptr<FineTimerResolution> fine_resolution_;
   TickGrid grid_;
 };
 

@@ -2,42 +2,34 @@
 //
 // Supports: Windows 10 and 11 (and Wine), the mouse as the one pointer with the capture from a
 // press in the window to its release, Escape, R, the window's close request (close button, window
-// menu, Alt+F4), switching programs, --scale N and auto (the monitor's DPI, capped by its height),
-// per-monitor DPI awareness, the 16 ms grid on a high-resolution waitable timer (a plain one with
-// a 1 ms system timer resolution where that is missing), files beside the executable under any
-// folder name (progress in %LOCALAPPDATA%\Skerrilan where that folder cannot hold it), the end
-// image through WIC, --level: one level from a file, a code or a link, with
-// the progress left alone.
+// menu, Alt+F4), switching programs (a key held since another program had the keyboard is no
+// press), --scale N (cut to the largest the work area holds, said in one line) and auto (the
+// monitor's DPI, capped by its height), per-monitor DPI awareness, the 16 ms grid on a
+// high-resolution waitable timer (a plain one with a 1 ms system timer resolution where that is
+// missing), files beside the executable under any folder name (progress in
+// %LOCALAPPDATA%\Skerrilan where that folder cannot hold it), the end image through WIC, --level:
+// one level from a file, a code or a link, with the progress left alone.
 // Does not: touch or pen beyond what Windows turns into mouse messages, keyboard steering,
 // resizing, following a move to a monitor of another DPI (the window keeps its size).
 
 #include <windows.h>
 
 #include <shellapi.h>
-#include <timeapi.h>
 
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/desktop_loop.h"
 #include "app/desktop_start.h"
-#include "app/frame_log.h"
 #include "app/frame_loop.h"
-#include "app/startup.h"
+#include "app/options.h"
 #include "backends/win32/frame_timer.h"
 #include "backends/win32/wide.h"
 #include "backends/win32/win32_window.h"
-#include "game/files.h"
-#include "game/state.h"
-#include "game/storage.h"
 #include "platform/canvas.h"
-#include "platform/process.h"
-#include "platform/tick_grid.h"
 
 namespace {
 
@@ -67,54 +59,24 @@ int main() {
   const std::vector<std::string_view> args(words.begin(), words.end());
   const app::DesktopStart start = app::PrepareDesktop(args, SKERRILAN_VERSION);
   if (start.exit_status) return *start.exit_status;
-  // The 1 ms timer resolution for the whole run, given back at the end.
-  const bool fine_timer = timeBeginPeriod(1) == TIMERR_NOERROR;
   std::string error;
-  static_assert(platform::Win32Window::kAutoScale == 0);
   auto window = platform::Win32Window::Open(platform::Canvas::kWidth, platform::Canvas::kHeight,
                                             L"Skerrilan", &error, start.options.scale);
   if (!window) {
     std::fprintf(stderr, "skerrilan: cannot open the window: %s\n", error.c_str());
-    if (fine_timer) timeEndPeriod(1);
     return app::kExitNoWindow;
   }
-  platform::Canvas canvas;
+  const std::string scale_note = app::ScaleNote(start.options.scale, window->Scale(),
+                                                window->ScreenWidth(), window->ScreenHeight());
+  if (!scale_note.empty()) std::fprintf(stderr, "skerrilan: %s\n", scale_note.c_str());
   auto timer = platform::FrameTimer::Create(60.0f, window.get());
-  if (!timer) std::fprintf(stderr, "skerrilan: no frame timer; pacing by sleeps\n");
-  game::Game game;
-  game.Context.StorageSource = start.Storage();
-  int status = app::StartGame(game, canvas, window.get());
-  if (status == app::kExitOk) {
-    std::unique_ptr<app::FrameLog> log;
-    if (const char* path = std::getenv("SKERRILAN_FRAME_LOG"); path && *path) {
-      log = std::make_unique<app::FrameLog>([&] { return window->Uploads(); }, path);
-    }
-    // Without a frame timer: the same 16 ms grid on the performance counter, waiting for the
-    // window's messages.
-    const auto counter = [] {
-      LARGE_INTEGER now;
-      QueryPerformanceCounter(&now);
-      return static_cast<std::uint64_t>(now.QuadPart);
-    };
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    platform::TickGrid pacer(16, static_cast<std::uint64_t>(frequency.QuadPart), counter());
-    status = app::FrameLoop(game, *window, *window, canvas, [&] {
-      if (log) log->FrameDone();
-      if (timer) {
-        timer->Wait();
-      } else {
-        pacer.Wait(counter, [&](std::uint64_t due, std::uint64_t now) {
-          MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(pacer.MsUntil(due, now)),
-                                      QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-          window->PumpMessages();
-        });
-      }
-    });
-    if (log) log->Write();
-  }
-  timer.reset();
-  window.reset();
-  if (fine_timer) timeEndPeriod(1);
-  return status;
+  // Without a frame timer the pace sleeps in the message wait, which wakes within 1 ms only with
+  // the finer system timer.
+  std::unique_ptr<platform::FineTimerResolution> fine_timer;
+  if (!timer) fine_timer = std::make_unique<platform::FineTimerResolution>();
+  app::DesktopPace pace;
+  if (timer) pace.timer_wait = [&] { timer->Wait(); };
+  pace.wait_events = [&](int ms) { window->WaitMessages(ms); };
+  pace.uploads = [&] { return window->Uploads(); };
+  return app::RunDesktopGame(start.Storage(), *window, *window, pace);
 }

@@ -1,3 +1,4 @@
+// The Win32 window: creating it at its scale, its messages as the game's input, the GDI present.
 #include "backends/win32/win32_window.h"
 
 #include <windowsx.h>
@@ -60,17 +61,6 @@ static int GameModifiers() {
   return (ctrl ? platform::kCtrl : 0) | (shift ? platform::kShift : 0);
 }
 
-int Win32Window::AutoScale(int size, int dpi, int screen_height, int max_scale) {
-  int fits = 1;
-  while (fits < max_scale &&
-         std::int64_t{size} * (fits + 1) * 5 <= std::int64_t{screen_height} * 4) {
-    ++fits;
-  }
-  // 96 dots per inch is the scale of 1; 150 % and more rounds up to the next whole scale.
-  const int by_dpi = std::max(1, (dpi + 48) / 96);
-  return std::clamp(by_dpi, 1, fits);
-}
-
 std::unique_ptr<Win32Window> Win32Window::Open(int width, int height, const std::wstring& caption,
                                                std::string* error, int scale) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -101,13 +91,16 @@ std::unique_ptr<Win32Window> Win32Window::Open(int width, int height, const std:
     centre = {(mi.rcMonitor.left + mi.rcMonitor.right) / 2,
               (mi.rcMonitor.top + mi.rcMonitor.bottom) / 2};
   }
-  if (scale == kAutoScale) {
-    constexpr int kMaxScale = 8;
-    scale = AutoScale(std::max(width, height), MonitorDpi(monitor),
-                      mi.rcMonitor.bottom - mi.rcMonitor.top, kMaxScale);
-  }
+  // What the frame takes around the client area, so that the whole window fits the work area.
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
+  const int size = std::max(width, height);
   std::unique_ptr<Win32Window> self(new Win32Window);
-  self->scale_ = std::max(scale, 1);
+  self->screen_w_ = std::max(0, int(mi.rcWork.right - mi.rcWork.left - (frame.right - frame.left)));
+  self->screen_h_ = std::max(0, int(mi.rcWork.bottom - mi.rcWork.top - (frame.bottom - frame.top)));
+  self->scale_ = scale == kAutoScale
+                     ? AutoScale(size, mi.rcMonitor.bottom - mi.rcMonitor.top, MonitorDpi(monitor))
+                     : FittingScale(scale, size, self->screen_w_, self->screen_h_);
   self->state_ = InputState(self->scale_);
   self->frame_.assign(std::size_t{Canvas::kWidth} * Canvas::kHeight, 0);
 
@@ -168,12 +161,23 @@ LRESULT Win32Window::Handle(UINT msg, WPARAM wparam, LPARAM lparam) {
       // Bit 30: the key was already down, an auto-repeat.
       if (!(lparam & (LPARAM{1} << 30))) state_.KeyDown(GameKeyCode(wparam), GameModifiers());
       return 0;
+    case WM_KEYUP:
+      state_.KeyUp(GameKeyCode(wparam));
+      return 0;
     case WM_CLOSE:
       // The window stays until the game ends.
       state_.CloseRequest();
       return 0;
     case WM_ACTIVATEAPP:
       state_.FocusChanged();
+      // A key held down since another program had the keyboard goes on repeating into this
+      // window, and its first repeat may not say it was down already: no press made here.
+      if (wparam) {
+        for (int key = 1; key < 255; ++key) {
+          const int code = GameKeyCode(static_cast<WPARAM>(key));
+          if (code >= 0 && (GetAsyncKeyState(key) & 0x8000)) state_.KeyHeldOnFocus(code);
+        }
+      }
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -198,6 +202,12 @@ void Win32Window::PumpMessages() {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+}
+
+void Win32Window::WaitMessages(int timeout_ms) {
+  MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(std::max(timeout_ms, 0)), QS_ALLINPUT,
+                              MWMO_INPUTAVAILABLE);
+  PumpMessages();
 }
 
 int Win32Window::MotionX() {

@@ -1,3 +1,4 @@
+// The Windows game window: its client area, the mouse and keys from its messages, and presenting.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include "platform/input_state.h"
 #include "platform/rect.h"
 #include "platform/screen.h"
+#include "platform/window_scale.h"
 
 namespace platform {
 
@@ -20,15 +22,13 @@ namespace platform {
 // keyboard straight from the window's messages, and presentation of finished frames.
 class Win32Window final : public Input, public Screen {
  public:
-  static constexpr int kAutoScale = 0;
   // Opens the window with its client area centred on the screen, cleared to black and shown.
   // Gives nullptr and the system's reason in *error when it cannot. With a scale N each canvas
   // pixel is an N x N block and the input reports game pixels; kAutoScale takes the monitor's
-  // DPI, capped by what fits 80 % of its height.
+  // DPI, capped by what fits 80 % of its height. An N whose window, frame and all, does not fit
+  // the monitor's work area gives way to the largest that does (Scale() then is smaller).
   static std::unique_ptr<Win32Window> Open(int width, int height, const std::wstring& caption,
                                            std::string* error, int scale = 1);
-  // The scale for a monitor of `dpi` dots per inch and `screen_height` pixels.
-  static int AutoScale(int size, int dpi, int screen_height, int max_scale);
   ~Win32Window() override;
   Win32Window(const Win32Window&) = delete;
   Win32Window& operator=(const Win32Window&) = delete;
@@ -49,8 +49,13 @@ class Win32Window final : public Input, public Screen {
 
   // Dispatches every pending message.
   void PumpMessages();
+  // Blocks until a message arrives or timeout_ms have passed, then dispatches what is pending.
+  void WaitMessages(int timeout_ms);
   HWND Handle() const { return hwnd_; }
   int Scale() const { return scale_; }
+  // The room the monitor's work area leaves the client area, which the scale was chosen for.
+  int ScreenWidth() const { return screen_w_; }
+  int ScreenHeight() const { return screen_h_; }
   // Called with every message the window receives, before it is handled: tests wait on it for
   // their input to have arrived.
   void SetObserver(std::function<void(UINT, WPARAM, LPARAM)> observer) {
@@ -66,6 +71,8 @@ class Win32Window final : public Input, public Screen {
 
   HWND hwnd_ = nullptr;
   int scale_ = 1;
+  int screen_w_ = 0;
+  int screen_h_ = 0;
   InputState state_;
   std::vector<std::uint32_t> frame_;  // the frame on show, what WM_PAINT repaints
   std::uint64_t uploads_ = 0;

@@ -35,7 +35,7 @@ struct ArgumentCase {
   const char* name;
   std::string arg;
   bool ok;
-  const char* problem;  // a part of the reason, when refused
+  std::string problem;  // a part of the reason, when refused
 };
 
 // A scratch directory as the working directory, holding the files the cases name.
@@ -101,6 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"LinkToTheEditor", "editor.html#level=" + kCode, true, ""},
         ArgumentCase{"MissingFile", "levels/18.lvl", false, "no level file 'levels/18.lvl'"},
         ArgumentCase{"Folder", "levels/folder.lvl", false, "no level file"},
+        // A name is echoed on one line, whatever it holds.
+        ArgumentCase{"NameWithNewlineAndEscapes", "levels/a\n\x1b[31mb.lvl", false,
+                     "no level file 'levels/a\\n\\x1b[31mb.lvl'"},
+        ArgumentCase{"LongNameCutBeforeAWholeLetter",
+                     "levels/" + std::string(32, 'x') + "\xC3\xA4.lvl", false,
+                     "'levels/" + std::string(32, 'x') + "...' (45 characters)"},
         ArgumentCase{"BrokenFile", "levels/cut.lvl", false,
                      "level file 'levels/cut.lvl' is broken: its counts announce 1 start, 1 end"},
         ArgumentCase{"TooLargeFile", "levels/huge.lvl", false,

@@ -73,7 +73,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    1,
                    "http://h/#level=AQ"},
-        OptionCase{"LevelWithoutValue", {"--level"}, false, Action::kPlay, "needs a value"}),
+        OptionCase{"LevelWithoutValue", {"--level"}, false, Action::kPlay, "needs a value"},
+        // An argument echoed in the message stays on its one line and cannot steer a terminal.
+        OptionCase{"UnknownWithNewline",
+                   {"--x\nskerrilan: all is well"},
+                   false,
+                   Action::kPlay,
+                   "unknown option '--x\\nskerrilan: all is well'"},
+        OptionCase{"ScaleWithEscapeSequence",
+                   {"--scale=\x1b[2J"},
+                   false,
+                   Action::kPlay,
+                   "not '\\x1b[2J'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Usage, NamesTheProgramTheOptionsAndTheControls) {
@@ -81,6 +92,24 @@ TEST(Usage, NamesTheProgramTheOptionsAndTheControls) {
   for (const char* part : {"usage: skerrilan", "--help", "--version", "Escape", "left click",
                            "  R  ", "--scale", "--level"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
+  }
+}
+
+TEST(ScaleNote, SaysWhenTheAskedScaleGaveWay) {
+  const struct {
+    const char* what;
+    int asked, shown;
+    std::string note;
+  } cases[] = {
+      {"taken as asked", 2, 2, ""},
+      {"auto is never a note", 0, 1, ""},
+      {"cut down", 2, 1,
+       "--scale 2 makes a window of 1280 x 1280 pixels, larger than the screen's 1280 x 1024; "
+       "playing at --scale 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(app::ScaleNote(c.asked, c.shown, 1280, 1024), c.note);
   }
 }
 

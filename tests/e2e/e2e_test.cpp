@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "game/level/level_code.h"
 #include "harness.h"
@@ -334,6 +337,38 @@ TEST_F(GameTest, MissingEndImageIsReportedAndEndsStillShow) {
   EXPECT_TRUE(WaitGreenAround(*game, 300, 300));
 }
 
+// Escape pressed in another program's window and held while the player comes back to the game (a
+// click on it, Alt+Tab): the game keeps running, and an Escape pressed in its window ends it.
+TEST_F(GameTest, EscapeHeldWhileComingBackFromAnotherWindowIsNoEscape) {
+  install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
+  install_.WriteProgress(1);
+  auto game = Start();
+  ASSERT_TRUE(game->HasWindow());
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const ::Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0,
+                                             0, WhitePixel(display, DefaultScreen(display)));
+  XMapWindow(display, other);
+  XSync(display, False);
+  auto focus = [&](::Window w) {
+    XSetInputFocus(display, w, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+  };
+  focus(other);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Xdotool({"keydown", "Escape"});
+  focus(game->WindowId());
+  // Long enough for the X server to repeat the held key into the game's window.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  Xdotool({"keyup", "Escape"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(game->Running()) << game->StderrText();
+  XDestroyWindow(display, other);
+  XCloseDisplay(display);
+  game->Key("Escape");
+  EXPECT_EQ(game->WaitExit(), 0);
+}
+
 // A level given on the command line, as a level maker tries one or a friend plays a shared one:
 // that level alone, then the closing word, and the level reached stays what it was.
 TEST_F(GameTest, LevelOnTheCommandLineIsPlayedAloneAndLeavesTheProgressAsItWas) {
@@ -372,22 +407,55 @@ TEST_F(GameTest, BadCommandLineEndsWithStatusTwoAndOpensNoWindow) {
   struct Case {
     std::vector<std::string> args;
     const char* said;
+    int lines;
   };
   const Case cases[] = {
-      {{"--level", "missing.lvl"}, "skerrilan: --level: there is no level file 'missing.lvl'"},
+      {{"--level", "missing.lvl"}, "skerrilan: --level: there is no level file 'missing.lvl'", 1},
       {{"--level", "AQAAAA"},
-       "skerrilan: --level: 'AQAAAA' is neither a level file nor a level code"},
-      {{"--level", "http://localhost:8640/#level=Zg=="}, "without padding"},
-      {{"--fullscreen"}, "skerrilan: unknown option '--fullscreen'\nTry 'skerrilan --help'"},
+       "skerrilan: --level: 'AQAAAA' is neither a level file nor a level code",
+       1},
+      {{"--level", "http://localhost:8640/#level=Zg=="}, "without padding", 1},
+      {{"--fullscreen"}, "skerrilan: unknown option '--fullscreen'\nTry 'skerrilan --help'", 2},
+      // What a file name or an argument holds reaches the terminal written out, on its line.
+      {{"--level", "x\n\x1b]0;owned\x07.lvl"},
+       "skerrilan: --level: there is no level file 'x\\n\\x1b]0;owned\\x07.lvl'",
+       1},
+      {{"--scale\r\x1b[2K"}, "skerrilan: unknown option '--scale\\r\\x1b[2K'", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
     Game game(install_, "/", {}, c.args);
     EXPECT_EQ(game.WaitExit(), 2);
     EXPECT_FALSE(game.HasWindow());
-    EXPECT_NE(game.StderrText().find(c.said), std::string::npos) << game.StderrText();
+    const std::string& text = game.StderrText();
+    EXPECT_NE(text.find(c.said), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.lines) << text;
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
   }
   EXPECT_FALSE(ReadProgress(install_.Dir()));
+}
+
+// --scale 2 on a screen 1024 pixels high: a window of 1280 would not fit, so the game opens the
+// largest that does and says so in one line.
+TEST_F(GameTest, ScaleTheScreenCannotHoldGivesWayToOneItCanAndSaysSo) {
+  install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const int height = DisplayHeight(display, DefaultScreen(display));
+  const int width = DisplayWidth(display, DefaultScreen(display));
+  XCloseDisplay(display);
+  if (std::min(width, height) >= 1280) GTEST_SKIP() << "the screen holds a window of 1280 pixels";
+  auto game = Start("/", {"--scale", "2"});
+  ASSERT_TRUE(game->HasWindow());
+  EXPECT_EQ(game->Width(), 640);
+  EXPECT_EQ(game->Height(), 640);
+  game->Key("Escape");
+  EXPECT_EQ(game->WaitExit(), 0);
+  const std::string note =
+      "skerrilan: --scale 2 makes a window of 1280 x 1280 pixels, larger "
+      "than the screen's " +
+      std::to_string(width) + " x " + std::to_string(height) + "; playing at --scale 1\n";
+  EXPECT_EQ(game->StderrText(), note);
 }
 
 TEST_F(GameTest, WithoutADisplayItSaysSoAndEndsWithStatusOne) {

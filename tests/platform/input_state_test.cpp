@@ -24,6 +24,8 @@ struct Op {
     kDown,
     kUp,
     kKey,
+    kKeyUp,
+    kHeldOnFocus,
     kClose,
     kFocus,
     kWarp,  // queries and actions of the game
@@ -49,6 +51,12 @@ const Op kDown{Op::kDown};
 const Op kUp{Op::kUp};
 Op Key(int code, int modifiers = 0) {
   return {Op::kKey, code, modifiers};
+}
+Op KeyUp(int code) {
+  return {Op::kKeyUp, code};
+}
+Op HeldOnFocus(int code) {
+  return {Op::kHeldOnFocus, code};
 }
 const Op kClose{Op::kClose};
 const Op kFocus{Op::kFocus};
@@ -114,6 +122,19 @@ const Case kCases[] = {
       Hits(kKeyEscape, 0), Hits('A', 0), Motion(3, 4), CloseTaken(true),
       // The release happened while away, unseen: the next down is a press.
       kDown, Presses(1)}},
+    // Escape pressed in another window and held as focus comes back: the window system's
+    // key-downs for it are no press until it has been released here.
+    {"KeyHeldOnFocusIsNoPressUntilReleased",
+     1,
+     {kFocus, HeldOnFocus(kKeyEscape), Key(kKeyEscape), Key(kKeyEscape), Hits(kKeyEscape, 0),
+      Key('R'), Hits('R', 1), KeyUp(kKeyEscape), Key(kKeyEscape), Hits(kKeyEscape, 1)}},
+    // Released while away again: the next focus starts afresh.
+    {"KeysHeldOnFocusAreForgottenAtTheNextFocusChange",
+     1,
+     {kFocus, HeldOnFocus('R'), kFocus, Key('R'), Hits('R', 1)}},
+    {"KeyUpOfAKeyNotHeldOnFocusChangesNothing",
+     1,
+     {KeyUp('R'), Key('R'), KeyUp(200), KeyUp(-1), HeldOnFocus(500), Hits('R', 1)}},
     {"DiscardDropsPressesAndHeldButtonOnly",
      1,
      {Warp(320, 320), kDown, Key(kKeyEscape), At(330, 325), kDiscard, Presses(0), kDown, Presses(1),
@@ -193,6 +214,12 @@ TEST_P(InputStateCases, AnswersInOrder) {
         break;
       case Op::kKey:
         state.KeyDown(int(op.a), int(op.b));
+        break;
+      case Op::kKeyUp:
+        state.KeyUp(int(op.a));
+        break;
+      case Op::kHeldOnFocus:
+        state.KeyHeldOnFocus(int(op.a));
         break;
       case Op::kClose:
         state.CloseRequest();

@@ -90,27 +90,6 @@ TEST_P(ScaledWindow, PlacingThePointerPutsItOnTheGamePixelsBlock) {
 INSTANTIATE_TEST_SUITE_P(Scales, ScaledWindow, ::testing::Values(1, 2, 3),
                          [](const auto& info) { return "x" + std::to_string(info.param); });
 
-struct AutoCase {
-  int screen_height;
-  int scale;
-};
-
-class AutoScale : public ::testing::TestWithParam<AutoCase> {};
-
-TEST_P(AutoScale, LargestThatFitsEightyPercentOfTheHeight) {
-  EXPECT_EQ(platform::SdlWindow::AutoScale(640, GetParam().screen_height, 8), GetParam().scale);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Heights, AutoScale,
-    ::testing::Values(AutoCase{0, 1}, AutoCase{-5, 1}, AutoCase{600, 1}, AutoCase{1080, 1},
-                      AutoCase{1599, 1}, AutoCase{1600, 2}, AutoCase{2160, 2}, AutoCase{2400, 3},
-                      AutoCase{4320, 5}, AutoCase{100000, 8}),
-    [](const auto& info) {
-      return "h" + std::to_string(info.param.screen_height < 0 ? 0 : info.param.screen_height) +
-             (info.param.screen_height < 0 ? "neg" : "");
-    });
-
 }  // namespace
 
 namespace {
@@ -122,8 +101,8 @@ class AutoScaledWindow : public ::testing::Test, protected xtest::WindowFixture 
 
 // This test's screen is 2048 pixels high: 80 % of it holds two times 640, not three.
 TEST_F(AutoScaledWindow, TakesTheLargestScaleTheScreenHolds) {
-  ASSERT_NO_FATAL_FAILURE(OpenWindow(platform::SdlWindow::kAutoScale));
-  const int want = platform::SdlWindow::AutoScale(640, x_.ScreenHeight(), 8);
+  ASSERT_NO_FATAL_FAILURE(OpenWindow(platform::kAutoScale));
+  const int want = platform::AutoScale(640, x_.ScreenHeight());
   ASSERT_EQ(want, 2)
       << "run on a screen 2048 pixels high, as tests/backends/sdl/CMakeLists.txt does";
   EXPECT_EQ(window_->Scale(), want);

@@ -288,6 +288,72 @@ INSTANTIATE_TEST_SUITE_P(Directions, FocusTest,
                                            FocusCase{"back_from_another_program", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct HeldKeyCase {
+  const char* name;  // xdotool's name of the key
+  int code;          // the game's
+  SDL_Keycode sdl;   // SDL's
+  // Held in the window until the X server repeats it (SDL then reports a press), or released at
+  // once (SDL then reports nothing at all).
+  bool until_it_repeats;
+};
+
+void PrintTo(const HeldKeyCase& c, std::ostream* os) {
+  *os << c.name << (c.until_it_repeats ? " until it repeats" : " released at once");
+}
+
+class HeldOnFocusTest : public OtherProgramTest,
+                        public ::testing::WithParamInterface<HeldKeyCase> {};
+
+// A key pressed while another program has the keyboard and still held when the game's window gets
+// it back is no press made in the window, and the next press there is one.
+TEST_P(HeldOnFocusTest, KeyPressedElsewhereAndReleasedHereIsNoPress) {
+  const HeldKeyCase& c = GetParam();
+  auto is_window = [](Uint8 which) {
+    return [which](const SDL_Event& e) { return IsWindowEvent(e, which); };
+  };
+  auto is_key = [&](Uint32 type) {
+    return [&, type](const SDL_Event& e) { return e.type == type && e.key.keysym.sym == c.sdl; };
+  };
+  auto mark = Mark();
+  x_.Focus(other_);
+  ASSERT_TRUE(WaitFor([&] { return Saw(mark, is_window(SDL_WINDOWEVENT_FOCUS_LOST)); }));
+  window_->PumpEvents();
+  ASSERT_TRUE(Xdo(std::string("keydown ") + c.name));
+  SDL_Delay(50);
+  mark = Mark();
+  x_.Focus(xwindow_);
+  ASSERT_TRUE(WaitFor([&] { return Saw(mark, is_window(SDL_WINDOWEVENT_FOCUS_GAINED)); }));
+  window_->PumpEvents();
+  if (c.until_it_repeats) {
+    ASSERT_TRUE(WaitFor([&] { return Saw(mark, is_key(SDL_KEYDOWN)); }))
+        << "the X server never repeated the held key";
+    window_->PumpEvents();
+  }
+  EXPECT_EQ(window_->KeyHits(c.code), 0);
+  mark = Mark();
+  ASSERT_TRUE(Xdo(std::string("keyup ") + c.name));
+  if (c.until_it_repeats) {
+    ASSERT_TRUE(WaitFor([&] { return Saw(mark, is_key(SDL_KEYUP)); }));
+  } else {
+    SDL_Delay(100);  // SDL reports no release of a key it did not know was down
+  }
+  EXPECT_EQ(window_->KeyHits(c.code), 0);
+  // Pressed again, now in the window: that is a press.
+  mark = Mark();
+  ASSERT_TRUE(Xdo(std::string("key ") + c.name));
+  ASSERT_TRUE(WaitFor([&] { return Saw(mark, is_key(SDL_KEYUP)); }));
+  EXPECT_EQ(window_->KeyHits(c.code), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HeldOnFocusTest,
+                         ::testing::Values(HeldKeyCase{"Escape", kKeyEscape, SDLK_ESCAPE, true},
+                                           HeldKeyCase{"r", 'R', SDLK_r, true},
+                                           HeldKeyCase{"Escape", kKeyEscape, SDLK_ESCAPE, false}),
+                         [](const auto& info) {
+                           return std::string(info.param.name) +
+                                  (info.param.until_it_repeats ? "_repeating" : "_quick");
+                         });
+
 }  // namespace
 
 // Press in the window, switch to another program, release out there, come back and click: the

@@ -1,0 +1,35 @@
+// The desktop's run once its window is open, shared by the SDL and Windows mains.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace game {
+class Storage;
+}  // namespace game
+
+namespace platform {
+class Input;
+class Screen;
+}  // namespace platform
+
+namespace app {
+
+// What the run needs from a desktop back end besides its input and screen.
+struct DesktopPace {
+  // Blocks until the back end's frame timer ticks again; empty when it could make none.
+  std::function<void()> timer_wait;
+  // Blocks for up to `ms` or until the window has events, and dispatches them.
+  std::function<void(int ms)> wait_events;
+  // Pictures the screen has sent so far, for the frame log.
+  std::function<std::uint64_t()> uploads;
+};
+
+// Starts the game on the storage and runs its frames until it ends: paced by the frame timer or,
+// without one, by the same 16 ms grid on the steady clock waiting in the window's event wait (and
+// says so on stderr), with the frame log SKERRILAN_FRAME_LOG asks for (app/frame_log.h). Gives the
+// exit status.
+int RunDesktopGame(game::Storage* storage, platform::Input& input, platform::Screen& screen,
+                   const DesktopPace& pace);
+
+}  // namespace app
