@@ -108,10 +108,26 @@ class XPointer {
 }
 
 // What every engine's tab offers. evaluate takes a function and one argument, as the drivers do.
+// Playwright's and puppeteer's pages (`page`) are alike in what is used here.
 class Tab {
-  constructor(engine) {
+  constructor(engine, page = null) {
     this.engine = engine;
     this.console = [];
+    this.page = page;
+    page?.on('console', (m) => this.console.push(m.text()));
+    page?.on('pageerror', (e) => this.console.push(`pageerror: ${e.message}`));
+  }
+
+  goto(url) {
+    return this.page.goto(url);
+  }
+
+  reload() {
+    return this.page.reload();
+  }
+
+  evaluate(fn, arg) {
+    return this.page.evaluate(fn, arg);
   }
 
   // Polls fn; a script that fails while a document is being replaced is asked again.
@@ -135,24 +151,6 @@ class Tab {
 }
 
 class ChromiumTab extends Tab {
-  constructor(engine, page) {
-    super(engine);
-    this.page = page;
-    page.on('console', (m) => this.console.push(m.text()));
-    page.on('pageerror', (e) => this.console.push(`pageerror: ${e.message}`));
-  }
-
-  goto(url) {
-    return this.page.goto(url);
-  }
-
-  reload() {
-    return this.page.reload();
-  }
-
-  evaluate(fn, arg) {
-    return this.page.evaluate(fn, arg);
-  }
 
   key(key, shift = false) {
     return this.page.keyboard.press(shift ? `Shift+${key}` : key);
@@ -211,24 +209,6 @@ class XTab extends Tab {
 }
 
 class FirefoxTab extends XTab {
-  constructor(engine, page) {
-    super(engine);
-    this.page = page;
-    page.on('console', (m) => this.console.push(m.text()));
-    page.on('pageerror', (e) => this.console.push(`pageerror: ${e.message}`));
-  }
-
-  goto(url) {
-    return this.page.goto(url);
-  }
-
-  reload() {
-    return this.page.reload();
-  }
-
-  evaluate(fn, arg) {
-    return this.page.evaluate(fn, arg);
-  }
 
   // BiDi's keys go by the character they type.
   async key(key, shift = false) {
