@@ -128,6 +128,23 @@ describe('playing', () => {
     await assertShowsDesktopFrame(game, steps);
   });
 
+  test('where a canvas cannot hand itself to an OffscreenCanvas, the picture and the arrow are ' +
+       'drawn on the canvases themselves, the same', async () => {
+    await browser.context.addInitScript(() => {
+      delete HTMLCanvasElement.prototype.transferControlToOffscreen;
+    });
+    const game = await GamePage.open(browser.context, url);
+    await game.capture();
+    await game.play([kToEnd1]);
+    assert.equal(await game.page.evaluate(() => Module.skerrilanPage.context.constructor.name),
+                 'CanvasRenderingContext2D');
+    await assertShowsDesktopFrame(game, [kToEnd1]);
+    const pointer = await game.pointerTip();
+    const screen = await game.page.locator('#screen').boundingBox();
+    assert.deepEqual([pointer.x - screen.x, pointer.y - screen.y], [480, 320]);
+    assert.deepEqual(game.console.filter((l) => /error|warning/i.test(l)), []);
+  });
+
   test('the last level shows the closing word and stores level 1', async () => {
     await storeProgress(browser.context, url, levelText(kLastLevel));
     const game = await GamePage.open(browser.context, url);
