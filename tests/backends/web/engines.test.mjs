@@ -284,8 +284,6 @@ for (const name of kEngines) {
       else assert.doesNotMatch(await game.text('#hint'), /Firefox/);
       await game.capture();
       if (name === 'firefox') assert.match(await game.text('#hint'), note, 'in play as well');
-      const at = () => game.evaluate(() => pointerAt[0]);
-      const reported = () => game.evaluate(() => window.skerrilanTestMotion);
       await game.evaluate(() => {
         window.skerrilanTestMotion = 0;
         document.addEventListener('mousemove', (e) => (window.skerrilanTestMotion += e.movementX));
@@ -294,7 +292,8 @@ for (const name of kEngines) {
       await game.tab.moveBy(10 / kRatio, 0);
       await game.settle();
       for (const m of kMotion) {
-        const from = await at(), reportedFrom = await reported();
+        const [from, reportedFrom] = await game.evaluate(() => [pointerAt[0],
+                                                                window.skerrilanTestMotion]);
         for (let i = 0; i < m.moves; ++i) {
           // Each move an event of its own, the frame after it run.
           const next = Date.now() + kMoveGapMs;
@@ -302,8 +301,15 @@ for (const name of kEngines) {
           await game.settle(1);
           await new Promise((done) => setTimeout(done, next - Date.now()));
         }
-        await game.settle();
-        const moved = await at() - from, motion = await reported() - reportedFrom;
+        // Motion the engine delivers late shows on the pointer a frame after it is reported.
+        const apart = () => game.evaluate(([f, r]) => [pointerAt[0] - f,
+                                                       window.skerrilanTestMotion - r],
+                                          [from, reportedFrom]);
+        let [moved, motion] = await apart();
+        for (const end = Date.now() + 3000; moved !== motion && Date.now() < end;) {
+          await game.settle(1);
+          [moved, motion] = await apart();
+        }
         assert.equal(moved, motion, `${m.name}: the pointer goes as far as the motion reported`);
         if (name === 'webkit') {
           t.diagnostic(`${m.name}: ${motion} reported of ${m.exact}`);
