@@ -1,3 +1,5 @@
+// The game's loader and its files: levels read, checked and installed; progress kept.
+
 #include "game/files.h"
 
 #include <algorithm>

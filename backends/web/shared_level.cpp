@@ -1,3 +1,5 @@
+// A "#level=CODE" link to the page: its level played alone through a storage of its own.
+
 #include "backends/web/shared_level.h"
 
 #include <emscripten/emscripten.h>
