@@ -48,7 +48,7 @@ DesktopStart PrepareDesktop(std::span<const std::string_view> args, const char* 
     std::fprintf(stderr, "skerrilan: warning: %s; using the current directory\n", reason.c_str());
   }
   start.files = std::make_unique<game::FileStorage>(
-      beside_executable ? platform::ExecutableDir() : "", platform::UserDataDir());
+      beside_executable ? platform::ExecutableDir() : "", platform::UserDataDirs());
   return start;
 }
 

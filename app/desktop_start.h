@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/options.h"
-#include "game/files.h"
+#include "game/file_storage.h"
 #include "game/storage.h"
 
 namespace app {

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "game/model.h"
@@ -30,41 +28,6 @@ void Report(const std::string& name, const level::Refusal& why) {
     std::fprintf(stderr, "skerrilan: level file %s is too large to play: %s\n", name.c_str(),
                  why.Text.c_str());
   }
-}
-
-namespace fs = std::filesystem;
-
-// The path as a message names it: in full, so a player finds the file from anywhere.
-std::string Shown(const std::string& path) {
-  std::error_code ec;
-  const fs::path full = fs::absolute(path, ec);
-  if (ec) return path;
-  std::string shown = full.lexically_normal().string();
-  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-  return shown;
-}
-
-// Makes the folder and the parents it lacks, each for its owner only, as the user's data folders
-// are. False with the reason when one cannot be made.
-bool MakeFolder(const std::string& dir, std::string* reason) {
-  std::error_code ec;
-  std::vector<fs::path> missing;
-  for (fs::path p = dir; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
-    missing.push_back(p);
-    if (p == p.parent_path()) break;
-  }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (!fs::create_directory(*it, ec) && ec) {
-      *reason = ec.message();
-      return false;
-    }
-    fs::permissions(*it, fs::perms::owner_all, ec);
-  }
-  if (!fs::is_directory(dir, ec)) {
-    *reason = "not a directory";
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -172,26 +135,6 @@ std::int32_t LoadLevel(GameState& state, GameContext& context, std::int32_t n) {
   return kLevelLoaded;
 }
 
-FileStorage::FileStorage(std::string dir, std::string data_dir)
-    : dir_(std::move(dir)), data_dir_(std::move(data_dir)) {}
-
-std::string FileStorage::InDir(std::string_view path) const {
-  const std::string p = platform::SlashPath(path);
-  return dir_.empty() ? p : platform::SlashPath(dir_) + "/" + p;
-}
-
-std::string FileStorage::LevelName(std::int32_t n) const {
-  return Shown(InDir(LevelPath(n)));
-}
-
-std::string FileStorage::ProgressPath() const {
-  return in_data_dir_ ? platform::SlashPath(data_dir_) + "/" + kProgressPath : InDir(kProgressPath);
-}
-
-void FileStorage::SayOnce(const std::string& key, const std::string& message) {
-  if (said_.insert(key).second) std::fprintf(stderr, "skerrilan: %s\n", message.c_str());
-}
-
 LevelBytes ReadLevelBytes(platform::ReadStream& stream) {
   // A file shorter than its counts need is broken whatever it holds: its size tells. One that
   // announces more than a level may hold is refused from its counts alone.
@@ -207,73 +150,6 @@ LevelBytes ReadLevelBytes(platform::ReadStream& stream) {
   if (!level::TooLarge(count(0), count(1), count(2)).empty()) return level;
   level.Bytes += stream.Read(need - level::kHeaderBytes);
   return level;
-}
-
-std::optional<LevelBytes> FileStorage::ReadLevel(std::int32_t n) {
-  auto stream = platform::ReadStream::Open(InDir(LevelPath(n)));
-  if (!stream) return std::nullopt;
-  return ReadLevelBytes(*stream);
-}
-
-std::int32_t FileStorage::LoadProgress() {
-  std::string path = InDir(kProgressPath);
-  auto stream = platform::ReadStream::Open(path);
-  if (!stream && !data_dir_.empty()) {
-    path = platform::SlashPath(data_dir_) + "/" + kProgressPath;
-    stream = platform::ReadStream::Open(path);
-  }
-  if (!stream) return 1;
-  const std::int32_t value = stream->Size() >= 4 ? ReadValue(*stream) : 0;
-  if (stream->Size() < 4 || stream->Failed()) {
-    std::fprintf(stderr,
-                 "skerrilan: progress file %s holds %lld bytes, not the 4 of a level number; "
-                 "starting at level 1\n",
-                 Shown(path).c_str(), static_cast<long long>(stream->Size()));
-    return 1;
-  }
-  return value;
-}
-
-bool FileStorage::Save(const std::string& path, std::int32_t level, bool* folder_refused,
-                       std::string* reason) {
-  platform::WriteStream stream(path);
-  stream.WriteInt(level);
-  const bool saved = stream.Close(reason);
-  if (folder_refused) *folder_refused = !saved && stream.FolderRefused();
-  return saved;
-}
-
-void FileStorage::SaveProgress(std::int32_t level) {
-  const std::string not_stored = "; level " + std::to_string(level) + " is not stored";
-  std::string reason;
-  if (!in_data_dir_) {
-    const std::string beside = InDir(kProgressPath);
-    bool folder_refused = false;
-    if (Save(beside, level, &folder_refused, &reason)) return;
-    // A file that is there and refuses (a player's read-only pin, a directory) stays the answer;
-    // only a folder that cannot hold the file sends it elsewhere.
-    if (!folder_refused || data_dir_.empty()) {
-      SayOnce("write " + beside + ": " + reason,
-              "cannot write progress file " + Shown(beside) + ": " + reason + not_stored);
-      return;
-    }
-    const std::string folder = Shown(dir_.empty() ? "." : dir_);
-    std::string why;
-    if (!MakeFolder(data_dir_, &why)) {
-      SayOnce("make " + data_dir_ + ": " + why, "cannot write progress file " + Shown(beside) +
-                                                    ": " + reason + ", nor make the folder " +
-                                                    Shown(data_dir_) + ": " + why + not_stored);
-      return;
-    }
-    in_data_dir_ = true;
-    SayOnce("moved", "the folder " + folder + " cannot hold the progress file (" + reason +
-                         "); keeping it in " + Shown(ProgressPath()));
-  }
-  const std::string kept = ProgressPath();
-  // Made again if it went away since.
-  if (MakeFolder(data_dir_, &reason) && Save(kept, level, nullptr, &reason)) return;
-  SayOnce("write " + kept + ": " + reason,
-          "cannot write progress file " + Shown(kept) + ": " + reason + not_stored);
 }
 
 }  // namespace game

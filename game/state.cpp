@@ -5,6 +5,7 @@
 #include <bit>
 #include <unordered_map>
 
+#include "game/file_storage.h"
 #include "game/files.h"
 
 namespace game {

@@ -12,11 +12,37 @@ namespace platform {
 // Paths are written with backslashes in places; every one becomes a forward slash.
 std::string SlashPath(std::string_view path);
 
+// What a path names, every link followed. A dangling link is kMissing, as a save makes the file it
+// points to; kOther is anything else (a FIFO, a device), or a path the system will not look into.
+enum class PathKind { kMissing, kFile, kFolder, kOther };
+PathKind KindOf(std::string_view path);
+
+// The path in full, as messages name a file so a player finds it from anywhere: from the working
+// directory when relative, "." and ".." parts taken away by name, no separator at the end.
+std::string FullPath(std::string_view path);
+
+// Makes the folder and the parents it lacks, each for its owner only, as the user's data folders
+// are; one already there is left as it is. False with the reason when one cannot be made or the
+// path names something that is not a folder.
+bool MakeFolders(std::string_view path, std::string* reason);
+
+// Whether the folder of path, where no file is yet, refuses a new one (no permission, a read-only
+// file system): the case WriteStream::FolderRefused names, found by making a temporary as a save
+// would and removing it at once. True with the reason then. Any other failure is left for the
+// save itself to meet and report.
+bool FolderRefusesFile(std::string_view path, std::string* reason);
+
 // A file opened for reading. Open gives nullptr, never an error, when the file is absent, cannot
 // be opened or is not a regular file (a directory, a FIFO, a device); it never blocks.
 class ReadStream {
  public:
-  static std::unique_ptr<ReadStream> Open(std::string_view path);
+  // Why Open gave nullptr: no file there (a dangling link too), or one that is there and cannot be
+  // read, with the reason ("Permission denied", "Is a directory", "not a regular file").
+  struct Failure {
+    bool missing = false;
+    std::string reason;
+  };
+  static std::unique_ptr<ReadStream> Open(std::string_view path, Failure* failure = nullptr);
   ~ReadStream();
   ReadStream(const ReadStream&) = delete;
   ReadStream& operator=(const ReadStream&) = delete;

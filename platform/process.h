@@ -1,6 +1,9 @@
 #pragma once
 
+// What the game asks of its own process: where its executable is, and where the user keeps data.
+
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -13,8 +16,9 @@ std::string ExecutableDir();
 bool ChangeToExecutableDir(std::string* reason);
 
 // The game's own folder among the user's data, where progress goes when the executable's folder
-// cannot hold it: $XDG_DATA_HOME/skerrilan, else ~/.local/share/skerrilan on POSIX. Not made
-// here. Empty when the system names no such place.
-std::string UserDataDir();
+// cannot hold it, with the places to try next when one cannot be made or written:
+// $XDG_DATA_HOME/skerrilan, then ~/.local/share/skerrilan on POSIX. Not made here. Empty when the
+// system names no such place.
+std::vector<std::string> UserDataDirs();
 
 }  // namespace platform

@@ -1,3 +1,5 @@
+// Files on POSIX systems: the non-blocking open, the crash-safe save, and what a path is.
+
 #include "platform/file_stream.h"
 
 #include <dirent.h>
@@ -10,11 +12,19 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "backends/posix/regular_file.h"
 #include "platform/little_endian.h"
 
 namespace platform {
+
+namespace {
+
+constexpr const char* kNotRegular = "not a regular file";
+
+}  // namespace
 
 std::FILE* OpenRegularFile(const std::string& path, long long* size, std::string* reason) {
   auto fail = [&](const char* why) -> std::FILE* {
@@ -32,7 +42,7 @@ std::FILE* OpenRegularFile(const std::string& path, long long* size, std::string
     const int saved = errno;
     close(fd);
     errno = saved;
-    return fail(regular ? nullptr : "not a regular file");
+    return fail(regular ? nullptr : kNotRegular);
   }
   std::FILE* f = fdopen(fd, "rb");
   if (!f) {
@@ -45,11 +55,85 @@ std::FILE* OpenRegularFile(const std::string& path, long long* size, std::string
   return f;
 }
 
-std::unique_ptr<ReadStream> ReadStream::Open(std::string_view path) {
+std::unique_ptr<ReadStream> ReadStream::Open(std::string_view path, Failure* failure) {
+  const std::string p = SlashPath(path);
   long long size = 0;
-  std::FILE* f = OpenRegularFile(SlashPath(path), &size, nullptr);
-  if (!f) return nullptr;
-  return std::unique_ptr<ReadStream>(new ReadStream(f, size));
+  std::string reason;
+  std::FILE* f = OpenRegularFile(p, &size, &reason);
+  if (f) return std::unique_ptr<ReadStream>(new ReadStream(f, size));
+  const int error = errno;
+  if (failure) {
+    const bool not_regular = reason == kNotRegular;
+    // A path through something that is no folder names no file either.
+    failure->missing = !not_regular && (error == ENOENT || error == ENOTDIR);
+    if (!not_regular) {
+      failure->reason = std::strerror(error);
+    } else {
+      failure->reason = KindOf(p) == PathKind::kFolder ? std::strerror(EISDIR) : kNotRegular;
+    }
+  }
+  return nullptr;
+}
+
+PathKind KindOf(std::string_view path) {
+  struct stat st {};
+  if (stat(SlashPath(path).c_str(), &st) != 0) {
+    return errno == ENOENT ? PathKind::kMissing : PathKind::kOther;
+  }
+  if (S_ISREG(st.st_mode)) return PathKind::kFile;
+  return S_ISDIR(st.st_mode) ? PathKind::kFolder : PathKind::kOther;
+}
+
+std::string FullPath(std::string_view path) {
+  std::string whole = SlashPath(path);
+  if (!whole.starts_with('/')) {
+    std::string cwd(PATH_MAX, '\0');
+    if (!getcwd(cwd.data(), cwd.size())) return whole;
+    cwd.resize(std::strlen(cwd.c_str()));
+    whole = cwd + "/" + whole;
+  }
+  std::vector<std::string_view> parts;
+  const std::string_view rest(whole);
+  for (std::size_t at = 0; at < rest.size();) {
+    std::size_t end = rest.find('/', at);
+    if (end == std::string_view::npos) end = rest.size();
+    const std::string_view part = rest.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = end + 1;
+  }
+  std::string out;
+  for (const std::string_view part : parts) (out += '/') += part;
+  return out.empty() ? "/" : out;
+}
+
+bool MakeFolders(std::string_view path, std::string* reason) {
+  const std::string whole = SlashPath(path);
+  // The missing ones, innermost first.
+  std::vector<std::string> missing;
+  for (std::string p = whole; KindOf(p) == PathKind::kMissing;) {
+    missing.push_back(p);
+    const auto slash = p.rfind('/');
+    if (slash == std::string::npos || slash == 0) break;
+    p.resize(slash);
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (mkdir(it->c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;
+      if (reason) *reason = std::strerror(errno);
+      return false;
+    }
+    // The mask may have taken some of the owner's own rights.
+    chmod(it->c_str(), 0700);
+  }
+  if (KindOf(whole) != PathKind::kFolder) {
+    if (reason) *reason = std::strerror(ENOTDIR);
+    return false;
+  }
+  return true;
 }
 
 namespace {
@@ -157,6 +241,11 @@ struct Target {
   Fd old_fd;
 };
 
+// A folder that will not take a new file, as opposed to a file system that failed to make one.
+bool FolderRefusal(int error) {
+  return error == EACCES || error == EPERM || error == EROFS;
+}
+
 // Failure with the system's reason or our own.
 bool Fail(std::string* reason, const char* why = nullptr) {
   if (reason) *reason = why ? why : std::strerror(errno);
@@ -251,11 +340,25 @@ bool WriteStream::Close(std::string* reason) {
     // No new file can be made there (a read-only folder, no inodes left), but the old file itself
     // may be written.
     if (target.old_fd.get() >= 0) return CommitInPlace(target, bytes_, reason);
-    folder_refused_ = errno == EACCES || errno == EPERM || errno == EROFS;
+    folder_refused_ = FolderRefusal(errno);
     return Fail(reason);
   }
   CopyModeAndOwner(fd.get(), target);
   return CommitByRename(fd, tmp, target, bytes_, reason);
+}
+
+bool FolderRefusesFile(std::string_view path, std::string* reason) {
+  Target target;
+  if (!FollowLinks(SlashPath(path), &target.path)) return false;
+  std::string tmp;
+  const Fd fd(MakeTemporary(target, &tmp));
+  if (fd.get() >= 0) {
+    unlink(tmp.c_str());
+    return false;
+  }
+  if (!FolderRefusal(errno)) return false;
+  Fail(reason);
+  return true;
 }
 
 }  // namespace platform

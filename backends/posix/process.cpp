@@ -1,3 +1,5 @@
+// The process on POSIX systems: the executable's folder from /proc, the user's data folders.
+
 #include "platform/process.h"
 
 #include <pwd.h>
@@ -38,10 +40,11 @@ bool ChangeToExecutableDir(std::string* reason) {
   return true;
 }
 
-std::string UserDataDir() {
+std::vector<std::string> UserDataDirs() {
+  std::vector<std::string> dirs;
   // A relative value is no base folder, and is ignored as the convention asks.
   if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
-    return std::string(data) + "/skerrilan";
+    dirs.push_back(std::string(data) + "/skerrilan");
   }
   std::string home;
   if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
@@ -49,9 +52,11 @@ std::string UserDataDir() {
   } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
     home = pw->pw_dir;
   }
-  if (home.empty()) return {};
+  if (home.empty()) return dirs;
   if (home.size() > 1 && home.back() == '/') home.pop_back();
-  return (home == "/" ? "" : home) + "/.local/share/skerrilan";
+  const std::string usual = (home == "/" ? "" : home) + "/.local/share/skerrilan";
+  if (dirs.empty() || dirs.front() != usual) dirs.push_back(usual);
+  return dirs;
 }
 
 }  // namespace platform

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/files.h"
+#include "game/file_storage.h"
 #include "game/storage.h"
 
 namespace platform {

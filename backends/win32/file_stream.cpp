@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <vector>
 
 #include "backends/win32/wide.h"
 #include "platform/little_endian.h"
@@ -26,7 +28,12 @@ bool IsDevicePath(const std::wstring& path) {
 
 enum class Kind { kMissing, kFile, kOther, kError };
 
-Kind KindOf(const std::wstring& path, DWORD* attributes) {
+bool NotThere(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+Kind Classify(const std::wstring& path, DWORD* attributes) {
+  *attributes = INVALID_FILE_ATTRIBUTES;
   if (IsDevicePath(path)) return Kind::kOther;
   *attributes = GetFileAttributesW(path.c_str());
   if (*attributes == INVALID_FILE_ATTRIBUTES) {
@@ -104,33 +111,144 @@ bool WriteInPlace(const std::wstring& target, const std::vector<unsigned char>& 
   return ok;
 }
 
+// What a file that is there but not one to read or replace is called.
+const char* OtherKind(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+             ? "Is a directory"
+             : "not a regular file";
+}
+
+// A folder that will not take a new file, as opposed to a disk that failed to make one.
+bool FolderRefusal(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
+}
+
 }  // namespace
 
-std::unique_ptr<ReadStream> ReadStream::Open(std::string_view path) {
+std::unique_ptr<ReadStream> ReadStream::Open(std::string_view path, Failure* failure) {
+  auto fail = [&](bool missing, std::string reason) -> std::unique_ptr<ReadStream> {
+    if (failure) *failure = {missing, std::move(reason)};
+    return nullptr;
+  };
   const std::wstring p = Widen(SlashPath(path));
   DWORD attributes = 0;
-  if (KindOf(p, &attributes) != Kind::kFile) return nullptr;
+  switch (Classify(p, &attributes)) {
+    case Kind::kMissing:
+      return fail(true, ErrorText(ERROR_FILE_NOT_FOUND));
+    case Kind::kOther:
+      return fail(false, OtherKind(attributes));
+    case Kind::kError: {
+      const DWORD e = GetLastError();
+      return fail(NotThere(e), ErrorText(e));
+    }
+    case Kind::kFile:
+      break;
+  }
   // Shared for deleting too, so that a save running meanwhile can still replace the file.
   const HANDLE h =
       CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  if (h == INVALID_HANDLE_VALUE) {
+    // A link to nothing is no file, as on POSIX.
+    const DWORD e = GetLastError();
+    return fail(NotThere(e), ErrorText(e));
+  }
   LARGE_INTEGER size{};
   if (!IsRegularHandle(h) || !GetFileSizeEx(h, &size)) {
     CloseHandle(h);
-    return nullptr;
+    return fail(false, "not a regular file");
   }
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
   if (fd < 0) {
     CloseHandle(h);
-    return nullptr;
+    return fail(false, "cannot open");
   }
   std::FILE* f = _fdopen(fd, "rb");
   if (!f) {
     _close(fd);
-    return nullptr;
+    return fail(false, "cannot open");
   }
   return std::unique_ptr<ReadStream>(new ReadStream(f, size.QuadPart));
+}
+
+PathKind KindOf(std::string_view path) {
+  const std::wstring p = Widen(SlashPath(path));
+  DWORD attributes = 0;
+  switch (Classify(p, &attributes)) {
+    case Kind::kMissing:
+      return PathKind::kMissing;
+    case Kind::kFile:
+      return PathKind::kFile;
+    case Kind::kError:
+      return NotThere(GetLastError()) ? PathKind::kMissing : PathKind::kOther;
+    case Kind::kOther:
+      break;
+  }
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+             ? PathKind::kFolder
+             : PathKind::kOther;
+}
+
+std::string FullPath(std::string_view path) {
+  const std::wstring p = Widen(SlashPath(path.empty() ? "." : path));
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n =
+        GetFullPathNameW(p.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) return std::string(path);
+    if (n < full.size()) {
+      full.resize(n);
+      break;
+    }
+    full.resize(n);
+  }
+  // A drive's root keeps its separator: "C:\" is the folder.
+  if (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+  return Narrow(full);
+}
+
+bool MakeFolders(std::string_view path, std::string* reason) {
+  const std::wstring whole = Widen(SlashPath(path));
+  // The missing ones, innermost first; a drive ("C:") or a share is never made.
+  std::vector<std::wstring> missing;
+  for (std::wstring p = whole; KindOf(Narrow(p)) == PathKind::kMissing;) {
+    missing.push_back(p);
+    const auto sep = p.find_last_of(L"/\\");
+    if (sep == std::wstring::npos || sep == 0 || p[sep - 1] == L':') break;
+    p.resize(sep);
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (!CreateDirectoryW(it->c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      if (reason) *reason = ErrorText(GetLastError());
+      return false;
+    }
+  }
+  if (KindOf(Narrow(whole)) != PathKind::kFolder) {
+    if (reason) *reason = ErrorText(ERROR_DIRECTORY);
+    return false;
+  }
+  return true;
+}
+
+bool FolderRefusesFile(std::string_view path, std::string* reason) {
+  const std::wstring target = Widen(SlashPath(path));
+  HANDLE h = INVALID_HANDLE_VALUE;
+  std::wstring tmp;
+  for (unsigned attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
+    tmp = TemporaryName(target, attempt);
+    h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    DeleteFileW(tmp.c_str());
+    return false;
+  }
+  const DWORD error = GetLastError();
+  if (!FolderRefusal(error)) return false;
+  if (reason) *reason = ErrorText(error);
+  return true;
 }
 
 bool WriteStream::Close(std::string* reason) {
@@ -146,12 +264,10 @@ bool WriteStream::Close(std::string* reason) {
   const std::wstring base = slash == std::wstring::npos ? target : target.substr(slash + 1);
 
   DWORD attributes = 0;
-  const Kind kind = KindOf(target, &attributes);
+  const Kind kind = Classify(target, &attributes);
   switch (kind) {
     case Kind::kOther:
-      return fail(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
-                      ? "Is a directory"
-                      : "not a regular file");
+      return fail(OtherKind(attributes));
     case Kind::kError:
       return fail_system();
     case Kind::kFile:
@@ -175,7 +291,7 @@ bool WriteStream::Close(std::string* reason) {
       return WriteInPlace(target, bytes_) ? true : fail_system();
     }
     const DWORD error = GetLastError();
-    folder_refused_ = error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
+    folder_refused_ = FolderRefusal(error);
     return fail(ErrorText(error));
   }
   const bool written = WriteAll(h, bytes_) && FlushFileBuffers(h);

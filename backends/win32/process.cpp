@@ -1,3 +1,5 @@
+// The process on Windows: the executable's folder, the user's local application data.
+
 #include "platform/process.h"
 
 #include <windows.h>
@@ -42,16 +44,16 @@ bool ChangeToExecutableDir(std::string* reason) {
   return true;
 }
 
-std::string UserDataDir() {
+std::vector<std::string> UserDataDirs() {
   // %LOCALAPPDATA%: the user's own data, which does not roam with a domain profile.
   wchar_t* folder = nullptr;
-  std::string dir;
+  std::vector<std::string> dirs;
   if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &folder)) &&
       folder && folder[0]) {
-    dir = Narrow(folder) + "\\Skerrilan";
+    dirs.push_back(Narrow(folder) + "\\Skerrilan");
   }
   CoTaskMemFree(folder);
-  return dir;
+  return dirs;
 }
 
 }  // namespace platform

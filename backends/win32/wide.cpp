@@ -34,6 +34,8 @@ std::string ErrorText(unsigned long code) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return "No space left on device";
+    case ERROR_DIRECTORY:
+      return "Not a directory";
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
       return "The file is in use by another program";

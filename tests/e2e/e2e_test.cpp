@@ -14,6 +14,7 @@
 
 #include "game/level/level_code.h"
 #include "harness.h"
+#include "tests/backends/posix/reachable_temp.h"
 
 namespace e2e {
 namespace {
@@ -248,6 +249,9 @@ TEST_F(GameTest, FromAFolderItCannotWriteItKeepsProgressInTheDataFolder) {
   Install home;  // a scratch folder for the player's data
   const fs::path data = home.Dir() / "share";
   const bool root = geteuid() == 0;
+  if (root && !test_child::OthersCanReach(install_.Dir().parent_path())) {
+    GTEST_SKIP() << "no temporary folder that user " << test_child::kNobody << " can reach";
+  }
   std::ofstream(install_.Dir() / "stderr.txt");  // where the harness puts what the game says
   ASSERT_EQ(chmod(install_.Dir().c_str(), 0555), 0);
   struct Writable {

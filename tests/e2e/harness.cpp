@@ -8,11 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
+
+#include "tests/backends/posix/reachable_temp.h"
 
 extern char** environ;
 
@@ -61,7 +65,11 @@ std::optional<std::int32_t> ReadProgress(const fs::path& dir) {
 }
 
 Install::Install() {
-  std::string templ = (fs::temp_directory_path() / "skerrilan-e2e-XXXXXX").string();
+  // Where a game run as another user can reach it, though the usual folder be private.
+  std::string why;
+  fs::path root = test_child::ReachableTempDir(&why);
+  if (root.empty()) root = fs::temp_directory_path();
+  std::string templ = (root / "skerrilan-e2e-XXXXXX").string();
   if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
   dir_ = templ;
   const fs::path built = SKERRILAN_BINARY;
@@ -152,6 +160,27 @@ Game::Game(const Install& install, fs::path cwd, Where where,
            const std::vector<std::string>& args) {
   input_display_ = where.input_display.empty() ? where.display : where.input_display;
   if (!where.display.empty()) where.env.push_back("DISPLAY=" + where.display);
+  // A game run as another user may not read the checkout (a private home or temporary folder),
+  // so the sanitizers' suppression files it is pointed at go beside it.
+  if (!where.wrapper.empty()) {
+    for (const char* name : {"LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+      const char* value = std::getenv(name);
+      constexpr std::string_view kKey = "suppressions=";
+      std::string options = value ? value : "";
+      const auto at = options.find(kKey);
+      if (at == std::string::npos) continue;
+      const auto from = at + kKey.size();
+      const auto end = std::min(options.find(':', from), options.size());
+      const fs::path copy = install.Dir() / (std::string(name) + ".supp");
+      std::error_code ec;
+      fs::copy_file(options.substr(from, end - from), copy, fs::copy_options::overwrite_existing,
+                    ec);
+      fs::permissions(copy, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                      ec);
+      options.replace(from, end - from, copy.string());
+      where.env.push_back(std::string(name) + "=" + options);
+    }
+  }
   std::vector<std::string> env = EnvironmentWith(where.env);
   stderr_path_ = install.Dir() / "stderr.txt";
   posix_spawn_file_actions_t actions;

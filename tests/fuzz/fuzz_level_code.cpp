@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/file_storage.h"
 #include "game/files.h"
 #include "game/level/level_code.h"
 #include "game/model.h"

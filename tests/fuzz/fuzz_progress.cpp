@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "game/file_storage.h"
 #include "game/files.h"
 #include "game/model.h"
 #include "game/state.h"

@@ -49,13 +49,14 @@ class GameDir : public ::testing::Test {
     // A fresh name of its own, as mkdtemp gives, on every system.
     std::random_device random;
     do {
-      dir_ = fs::temp_directory_path() / ("skerrilan-game-" + std::to_string(random()));
+      dir_ = ScratchRoot() / ("skerrilan-game-" + std::to_string(random()));
     } while (!fs::create_directory(dir_));
     fs::create_directories(dir_ / "res" / "lvl");
     fs::current_path(dir_);
     context.InputSource = &input;
   }
   void TearDown() override {
+    if (dir_.empty()) return;  // skipped before it was made
     fs::current_path(old_dir_);
     std::error_code ec;
     fs::remove_all(dir_, ec);
@@ -78,6 +79,9 @@ class GameDir : public ::testing::Test {
     for (int i = 3; i >= 0; --i) u = u << 8 | static_cast<unsigned char>(b[i]);
     return static_cast<std::int32_t>(u);
   }
+
+  // Where the scratch directory is made.
+  virtual fs::path ScratchRoot() const { return fs::temp_directory_path(); }
 
   platform::ScriptedInput input;
   // The game under test: its state and what it runs with, the scripted input.

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/files.h"
+#include "game/file_storage.h"
 #include "game/storage.h"
 #include "tests/game/storage_contract.h"
 

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_stream.h"
@@ -210,6 +211,9 @@ struct OpenCase {
   std::function<void()> setup;
   // nullopt: Open gives no stream.
   std::optional<std::int64_t> size;
+  // What the path is, and why no stream came: "missing", or the reason for a file that is there.
+  platform::PathKind kind;
+  const char* failure;
 };
 
 void PrintTo(const OpenCase& c, std::ostream* os) {
@@ -219,32 +223,122 @@ void PrintTo(const OpenCase& c, std::ostream* os) {
 class Open : public FileLayer, public testing::WithParamInterface<OpenCase> {};
 
 // Only a regular file opens, and nothing blocks: the alarm in the child ends an Open that waits.
+// A file that is there and does not open is told from one that is not there.
 TEST_P(Open, GivesAStreamOnlyForARegularFile) {
   GetParam().setup();
   const std::optional<std::int64_t> size = GetParam().size;
   const test_child::ChildResult r = InChild(false, [size] {
-    const auto stream = platform::ReadStream::Open("f");
+    platform::ReadStream::Failure failure;
+    const auto stream = platform::ReadStream::Open("f", &failure);
     const bool right = size ? stream && stream->Size() == *size : !stream;
+    if (!stream) std::fputs(failure.missing ? "missing" : failure.reason.c_str(), stderr);
     std::_Exit(right ? 0 : 1);
   });
   EXPECT_TRUE(test_child::EndedWell(r)) << test_child::Describe(r.status);
+  EXPECT_EQ(r.err, GetParam().failure);
+  EXPECT_EQ(platform::KindOf("f"), GetParam().kind);
 }
+
+using platform::PathKind;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Open,
-    testing::Values(OpenCase{"Missing", [] {}, std::nullopt},
-                    OpenCase{"Empty", [] { Write("f", ""); }, 0},
-                    OpenCase{"File", [] { Write("f", kOldBytes); }, 29},
+    testing::Values(OpenCase{"Missing", [] {}, std::nullopt, PathKind::kMissing, "missing"},
+                    OpenCase{"Empty", [] { Write("f", ""); }, 0, PathKind::kFile, ""},
+                    OpenCase{"File", [] { Write("f", kOldBytes); }, 29, PathKind::kFile, ""},
                     OpenCase{"LinkToAFile",
                              [] {
                                Write("g", kOldBytes);
                                fs::create_symlink("g", "f");
                              },
-                             29},
-                    OpenCase{"Fifo", [] { ASSERT_EQ(mkfifo("f", 0644), 0); }, std::nullopt},
-                    OpenCase{"Directory", [] { fs::create_directory("f"); }, std::nullopt},
-                    OpenCase{"Device", [] { fs::create_symlink("/dev/zero", "f"); }, std::nullopt}),
+                             29, PathKind::kFile, ""},
+                    OpenCase{"LinkToNothing", [] { fs::create_symlink("g", "f"); }, std::nullopt,
+                             PathKind::kMissing, "missing"},
+                    OpenCase{"LinkToItself", [] { fs::create_symlink("f", "f"); }, std::nullopt,
+                             PathKind::kOther, "Too many levels of symbolic links"},
+                    OpenCase{"Fifo", [] { ASSERT_EQ(mkfifo("f", 0644), 0); }, std::nullopt,
+                             PathKind::kOther, "not a regular file"},
+                    OpenCase{"Directory", [] { fs::create_directory("f"); }, std::nullopt,
+                             PathKind::kFolder, "Is a directory"},
+                    OpenCase{"Device", [] { fs::create_symlink("/dev/zero", "f"); }, std::nullopt,
+                             PathKind::kOther, "not a regular file"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An unreadable file is there: it must never pass for a missing one.
+TEST_F(FileLayer, AFileThatCannotBeReadIsNotMissing) {
+  Write("f", kOldBytes);
+  ASSERT_EQ(chmod("f", 0200), 0);
+  if (geteuid() == 0) test_child::GiveAwayTree(dir_);
+  const test_child::ChildResult r = InChild(true, [] {
+    platform::ReadStream::Failure failure;
+    const bool opened = platform::ReadStream::Open("f", &failure) != nullptr;
+    std::fputs(failure.missing ? "missing" : failure.reason.c_str(), stderr);
+    std::_Exit(opened ? 1 : 0);
+  });
+  EXPECT_TRUE(test_child::EndedWell(r)) << test_child::Describe(r.status);
+  EXPECT_EQ(r.err, "Permission denied");
+}
+
+TEST_F(FileLayer, FullPathNamesTheFileFromAnywhere) {
+  const std::string here = fs::current_path().string();
+  const std::pair<const char*, std::string> cases[] = {
+      {"progress", here + "/progress"},
+      {"", here},
+      {".", here},
+      {"res\\lvl\\1.lvl", here + "/res/lvl/1.lvl"},
+      {"a/./b/../c/", here + "/a/c"},
+      {"/x//y/./", "/x/y"},
+      {"/../..", "/"},
+      {"/", "/"},
+  };
+  for (const auto& [path, full] : cases) EXPECT_EQ(platform::FullPath(path), full) << path;
+}
+
+// Each folder made is its owner's only; one already there keeps its mode.
+TEST_F(FileLayer, MakeFoldersMakesTheMissingOnesForTheOwner) {
+  fs::create_directory("old");
+  ASSERT_EQ(chmod("old", 0755), 0);
+  const mode_t mask = umask(0077 | 0200);  // a mask that would take the owner's own writing
+  std::string reason;
+  const bool made = platform::MakeFolders(dir_.string() + "/old/new/newer", &reason);
+  umask(mask);
+  ASSERT_TRUE(made) << reason;
+  auto mode = [](const char* p) {
+    struct stat st {};
+    return stat(p, &st) == 0 ? st.st_mode & 07777 : 0;
+  };
+  EXPECT_EQ(mode("old"), 0755u);
+  EXPECT_EQ(mode("old/new"), 0700u);
+  EXPECT_EQ(mode("old/new/newer"), 0700u);
+  EXPECT_TRUE(platform::MakeFolders("old/new", &reason)) << "one that is there";
+
+  Write("file", "x");
+  EXPECT_FALSE(platform::MakeFolders("file", &reason));
+  EXPECT_EQ(reason, "Not a directory");
+  EXPECT_FALSE(platform::MakeFolders("file/below", &reason));
+  EXPECT_EQ(reason, "Not a directory");
+}
+
+// The probe for a folder that cannot hold a new file: refused only where a save would be told
+// so, and it leaves nothing behind.
+TEST_F(FileLayer, FolderRefusesFileOnlyWhereASaveWouldBeRefused) {
+  fs::create_directory("open");
+  fs::create_directory("shut");
+  if (geteuid() == 0) test_child::GiveAwayTree(dir_);
+  ASSERT_EQ(chmod("shut", 0555), 0);
+  const test_child::ChildResult r = InChild(true, [] {
+    std::string reason;
+    const bool open_refuses = platform::FolderRefusesFile("open/progress", &reason);
+    const bool gone_refuses = platform::FolderRefusesFile("gone/progress", &reason);
+    const bool shut_refuses = platform::FolderRefusesFile("shut/progress", &reason);
+    std::fputs(reason.c_str(), stderr);
+    std::_Exit(!open_refuses && !gone_refuses && shut_refuses ? 0 : 1);
+  });
+  chmod("shut", 0700);
+  EXPECT_TRUE(test_child::EndedWell(r)) << test_child::Describe(r.status) << r.err;
+  EXPECT_EQ(r.err, "Permission denied");
+  EXPECT_TRUE(fs::is_empty("open")) << "the probe's file is removed";
+}
 
 TEST_F(FileLayer, ReadsLittleEndianValuesAndStopsAtTheEnd) {
   Write("f", std::string("\x04\x03\x02\x01\xff\xff\xff\x7f\x00\x00\x00\x80\xf9", 13));
@@ -289,16 +383,21 @@ struct DataDirCase {
   const char* xdg_data_home;  // nullptr: unset
   const char* home;           // nullptr: unset
   const char* dir;            // nullptr: from the password file
+  // Where to try next when the first cannot be made or written; nullptr: nowhere.
+  const char* next;
 };
 
 TEST(UserDataDir, FollowsTheDataHomeThenHome) {
   const DataDirCase cases[] = {
-      {"data home", "/data", "/home/p", "/data/skerrilan"},
-      {"empty data home", "", "/home/p", "/home/p/.local/share/skerrilan"},
-      {"relative data home is ignored", "data", "/home/p", "/home/p/.local/share/skerrilan"},
-      {"no data home", nullptr, "/home/p/", "/home/p/.local/share/skerrilan"},
-      {"home at the root", nullptr, "/", "/.local/share/skerrilan"},
-      {"no home at all", nullptr, nullptr, nullptr},
+      {"data home", "/data", "/home/p", "/data/skerrilan", "/home/p/.local/share/skerrilan"},
+      {"empty data home", "", "/home/p", "/home/p/.local/share/skerrilan", nullptr},
+      {"relative data home is ignored", "data", "/home/p", "/home/p/.local/share/skerrilan",
+       nullptr},
+      {"no data home", nullptr, "/home/p/", "/home/p/.local/share/skerrilan", nullptr},
+      {"data home that is the usual place", "/home/p/.local/share", "/home/p",
+       "/home/p/.local/share/skerrilan", nullptr},
+      {"home at the root", nullptr, "/", "/.local/share/skerrilan", nullptr},
+      {"no home at all", nullptr, nullptr, nullptr, nullptr},
   };
   for (const DataDirCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -312,15 +411,20 @@ TEST(UserDataDir, FollowsTheDataHomeThenHome) {
       };
       set("XDG_DATA_HOME", c.xdg_data_home);
       set("HOME", c.home);
-      std::fputs(platform::UserDataDir().c_str(), stderr);
+      for (const std::string& dir : platform::UserDataDirs()) {
+        std::fputs((dir + "\n").c_str(), stderr);
+      }
       std::_Exit(0);
     });
+    const std::string first = r.err.substr(0, r.err.find('\n'));
+    const std::string rest = r.err.substr(first.size() + 1);
     if (c.dir) {
-      EXPECT_EQ(r.err, c.dir);
+      EXPECT_EQ(first, c.dir);
     } else {
-      EXPECT_TRUE(r.err.ends_with("/.local/share/skerrilan"))
+      EXPECT_TRUE(first.ends_with("/.local/share/skerrilan"))
           << "the home from the password file: " << r.err;
     }
+    EXPECT_EQ(rest, c.next ? std::string(c.next) + "\n" : "");
   }
 }
 

@@ -14,9 +14,9 @@
 #include <functional>
 #include <string>
 
-namespace test_child {
+#include "tests/backends/posix/reachable_temp.h"
 
-inline constexpr uid_t kNobody = 65534;
+namespace test_child {
 
 struct ChildResult {
   int status = 0;

@@ -1,0 +1,200 @@
+// The game's levels and progress file in a folder, with the user's data folders to fall back on.
+
+#include "game/file_storage.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/files.h"
+#include "platform/file_stream.h"
+
+namespace game {
+
+namespace {
+
+std::string InFolder(const std::string& dir, std::string_view name) {
+  return platform::SlashPath(dir) + "/" + std::string(name);
+}
+
+// Why a file that is there cannot be read, or nothing when it reads or is not there.
+std::optional<std::string> Unreadable(const std::string& path) {
+  platform::ReadStream::Failure failure;
+  if (platform::ReadStream::Open(path, &failure) || failure.missing) return std::nullopt;
+  return failure.reason;
+}
+
+}  // namespace
+
+FileStorage::FileStorage(std::string dir, std::vector<std::string> data_dirs)
+    : dir_(std::move(dir)), data_dirs_(std::move(data_dirs)) {}
+
+std::string FileStorage::InDir(std::string_view path) const {
+  const std::string p = platform::SlashPath(path);
+  return dir_.empty() ? p : InFolder(dir_, p);
+}
+
+std::string FileStorage::LevelName(std::int32_t n) const {
+  return platform::FullPath(InDir(LevelPath(n)));
+}
+
+void FileStorage::SayOnce(const std::string& message, const std::string& level_part) {
+  if (said_.insert(message).second) {
+    std::fprintf(stderr, "skerrilan: %s%s\n", message.c_str(), level_part.c_str());
+  }
+}
+
+std::optional<LevelBytes> FileStorage::ReadLevel(std::int32_t n) {
+  auto stream = platform::ReadStream::Open(InDir(LevelPath(n)));
+  if (!stream) return std::nullopt;
+  return ReadLevelBytes(*stream);
+}
+
+std::int32_t FileStorage::ReadFrom(platform::ReadStream& stream, const std::string& path) {
+  const std::int32_t value = stream.Size() >= 4 ? stream.ReadInt() : 0;
+  if (stream.Size() < 4 || stream.Failed()) {
+    std::fprintf(stderr,
+                 "skerrilan: progress file %s holds %lld bytes, not the 4 of a level number; "
+                 "starting at level 1\n",
+                 platform::FullPath(path).c_str(), static_cast<long long>(stream.Size()));
+    return 1;
+  }
+  return value;
+}
+
+std::int32_t FileStorage::LoadProgress() {
+  const std::string beside = InDir(kProgressPath);
+  platform::ReadStream::Failure failure;
+  if (auto stream = platform::ReadStream::Open(beside, &failure)) return ReadFrom(*stream, beside);
+  const std::string shown = platform::FullPath(beside);
+  auto say_unread = [&](const std::string& then) {
+    if (failure.missing) return;
+    std::fprintf(stderr,
+                 "skerrilan: cannot read progress file %s: %s; leaving it as it is and %s\n",
+                 shown.c_str(), failure.reason.c_str(), then.c_str());
+  };
+  // A missing file in a folder that can hold one means no progress yet: whatever a data folder
+  // keeps belongs to another install, or to this one before its folder became writable.
+  std::string reason;
+  if (data_dirs_.empty() || (failure.missing && !platform::FolderRefusesFile(beside, &reason))) {
+    say_unread("starting at level 1");
+    return 1;
+  }
+  for (const std::string& dir : data_dirs_) {
+    const std::string kept = InFolder(dir, kProgressPath);
+    platform::ReadStream::Failure kept_failure;
+    auto stream = platform::ReadStream::Open(kept, &kept_failure);
+    if (!stream) {
+      if (!kept_failure.missing) {
+        std::fprintf(stderr, "skerrilan: cannot read progress file %s: %s; leaving it as it is\n",
+                     platform::FullPath(kept).c_str(), kept_failure.reason.c_str());
+      }
+      continue;
+    }
+    say_unread("going on from " + platform::FullPath(kept));
+    kept_dir_ = dir;
+    return ReadFrom(*stream, kept);
+  }
+  say_unread("starting at level 1");
+  return 1;
+}
+
+bool FileStorage::Save(const std::string& path, std::int32_t level, bool* folder_refused,
+                       std::string* reason) {
+  platform::WriteStream stream(path);
+  stream.WriteInt(level);
+  const bool saved = stream.Close(reason);
+  if (folder_refused) *folder_refused = !saved && stream.FolderRefused();
+  return saved;
+}
+
+std::vector<std::string> FileStorage::DataDirsToTry() const {
+  std::vector<std::string> dirs;
+  if (!kept_dir_.empty()) dirs.push_back(kept_dir_);
+  for (const std::string& dir : data_dirs_) {
+    if (dir != kept_dir_) dirs.push_back(dir);
+  }
+  return dirs;
+}
+
+void FileStorage::SaveInDataDir(std::int32_t level, const std::string& why_moved,
+                                const std::string& not_here) {
+  const std::string not_stored = "; level " + std::to_string(level) + " is not stored";
+  // What each data folder that would not take it said, for the line that follows.
+  std::vector<std::string> refused;
+  for (const std::string& dir : DataDirsToTry()) {
+    const std::string kept = InFolder(dir, kProgressPath);
+    std::string reason;
+    if (!platform::MakeFolders(dir, &reason)) {
+      refused.push_back("make the folder " + platform::FullPath(dir) + ": " + reason);
+      continue;
+    }
+    if (const std::optional<std::string> why = Unreadable(kept)) {
+      refused.push_back("read progress file " + platform::FullPath(kept) + ": " + *why);
+      continue;
+    }
+    bool folder_refused = false;
+    if (Save(kept, level, &folder_refused, &reason)) {
+      in_data_dir_ = true;
+      kept_dir_ = dir;
+      std::string said = why_moved;
+      for (const std::string& r : refused) said += "; cannot " + r;
+      SayOnce(said + "; keeping it in " + platform::FullPath(kept));
+      return;
+    }
+    // A file there that refuses (a read-only pin) stays the answer, as beside the game.
+    if (!folder_refused) {
+      SayOnce("cannot write progress file " + platform::FullPath(kept) + ": " + reason, not_stored);
+      return;
+    }
+    refused.push_back("write in the folder " + platform::FullPath(dir) + ": " + reason);
+  }
+  std::string said = not_here;
+  for (const std::string& r : refused) said += ", nor " + r;
+  SayOnce(said, not_stored);
+}
+
+void FileStorage::SaveProgress(std::int32_t level) {
+  const std::string not_stored = "; level " + std::to_string(level) + " is not stored";
+  if (in_data_dir_) {
+    const std::string kept = InFolder(kept_dir_, kProgressPath);
+    std::string reason;
+    // Made again if it went away since.
+    if (platform::MakeFolders(kept_dir_, &reason) && Save(kept, level, nullptr, &reason)) return;
+    SayOnce("cannot write progress file " + platform::FullPath(kept) + ": " + reason, not_stored);
+    return;
+  }
+  const std::string beside = InDir(kProgressPath);
+  const std::string shown = platform::FullPath(beside);
+  // A file there that cannot be read may hold the player's progress: it is never written over.
+  // Without a data folder, what is no file at all (a FIFO, a directory) is left to the save to
+  // refuse with its own reason.
+  if (const std::optional<std::string> why = Unreadable(beside);
+      why && (!data_dirs_.empty() || platform::KindOf(beside) == platform::PathKind::kFile)) {
+    const std::string not_read = "cannot read progress file " + shown + ": " + *why;
+    if (data_dirs_.empty()) {
+      SayOnce(not_read + ", so it is left as it is", not_stored);
+      return;
+    }
+    SaveInDataDir(level, "progress file " + shown + " cannot be read (" + *why + ")",
+                  not_read + ", so it is left as it is");
+    return;
+  }
+  std::string reason;
+  bool folder_refused = false;
+  if (Save(beside, level, &folder_refused, &reason)) return;
+  // A file that is there and refuses (a player's read-only pin, a directory) stays the answer;
+  // only a folder that cannot hold the file sends it elsewhere.
+  const std::string not_written = "cannot write progress file " + shown + ": " + reason;
+  if (!folder_refused || data_dirs_.empty()) {
+    SayOnce(not_written, not_stored);
+    return;
+  }
+  SaveInDataDir(level,
+                "the folder " + platform::FullPath(dir_.empty() ? "." : dir_) +
+                    " cannot hold the progress file (" + reason + ")",
+                not_written);
+}
+
+}  // namespace game
