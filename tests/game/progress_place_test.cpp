@@ -185,23 +185,29 @@ GameRun StartAndSave(const fs::path& game, const std::vector<std::string>& data_
   return run;
 }
 
-// What a progress file beside the game may be when the game starts.
+// What a progress file beside the game may be when the game starts. Every one starts at level 1.
 struct StateCase {
   const char* name;
   std::function<void(const fs::path& progress)> make;
   // Made by root for root, after the tree is given away: another user's file.
   bool root_owned;
-  std::int32_t loaded;
-  // The level goes to the data folder, and the file stays as it was.
-  bool kept_in_data_folder;
-  // What the first start and the next one say: %g is the game's folder, %d the data folder.
-  // Each start says where the level goes, as with a folder that cannot hold the file.
+  // Why the file cannot be read, for one that is there and cannot be: the level then goes to
+  // the data folder and the file stays as it was. nullptr for a file the game reads or makes.
+  const char* unreadable;
+  // What a readable file makes the first start say (%g is the game's folder).
   const char* said;
-  const char* said_next;
 };
 
 void PrintTo(const StateCase& c, std::ostream* os) {
   *os << c.name;
+}
+
+// What a start says about a file that cannot be read, then where the level goes: each start says
+// it, as with a folder that cannot hold the file. %g is the game's folder, %d the data folder.
+std::string SaidAboutUnreadable(const std::string& why, const std::string& then) {
+  return "skerrilan: cannot read progress file %g/progress: " + why + "; leaving it as it is and " +
+         then + "\nskerrilan: progress file %g/progress cannot be read (" + why +
+         "); keeping it in %d/progress\n";
 }
 
 // What the player left, to compare after the game ran: kind, mode and bytes.
@@ -235,12 +241,14 @@ TEST_P(ProgressFileState, IsReadKeptOrLeftAlone) {
   ASSERT_TRUE(test_child::EndedWell(first.child))
       << test_child::Describe(first.child.status) << "\n"
       << first.child.err;
-  EXPECT_EQ(first.loaded, c.loaded);
-  EXPECT_EQ(first.child.err, Expand(c.said, game, data));
-  if (c.kept_in_data_folder) {
+  EXPECT_EQ(first.loaded, 1);
+  if (c.unreadable) {
+    EXPECT_EQ(first.child.err,
+              Expand(SaidAboutUnreadable(c.unreadable, "starting at level 1"), game, data));
     EXPECT_EQ(Snapshot(game / "progress"), before) << "left as the player left it";
     EXPECT_EQ(NumberIn(data / "progress"), kNew);
   } else {
+    EXPECT_EQ(first.child.err, Expand(c.said, game, data));
     EXPECT_EQ(NumberIn(game / "progress"), kNew);
     EXPECT_FALSE(fs::exists(data)) << "the data folder is made only when it is needed";
   }
@@ -249,7 +257,10 @@ TEST_P(ProgressFileState, IsReadKeptOrLeftAlone) {
   ASSERT_TRUE(test_child::EndedWell(next.child)) << test_child::Describe(next.child.status) << "\n"
                                                  << next.child.err;
   EXPECT_EQ(next.loaded, kNew) << "the next start goes on from the level kept";
-  EXPECT_EQ(next.child.err, Expand(c.said_next, game, data));
+  EXPECT_EQ(next.child.err,
+            c.unreadable
+                ? Expand(SaidAboutUnreadable(c.unreadable, "going on from %d/progress"), game, data)
+                : "");
 }
 
 void Bytes(const fs::path& path, const std::string& bytes, mode_t mode) {
@@ -260,59 +271,25 @@ void Bytes(const fs::path& path, const std::string& bytes, mode_t mode) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgressFileState,
     testing::Values(
-        StateCase{"Missing", [](const fs::path&) {}, false, 1, false, "", ""},
-        StateCase{"Empty", [](const fs::path& p) { Bytes(p, "", 0644); }, false, 1, false,
+        StateCase{"Missing", [](const fs::path&) {}, false, nullptr, ""},
+        StateCase{"Empty", [](const fs::path& p) { Bytes(p, "", 0644); }, false, nullptr,
                   "skerrilan: progress file %g/progress holds 0 bytes, not the 4 of a level "
-                  "number; starting at level 1\n",
-                  ""},
-        StateCase{"Short", [](const fs::path& p) { Bytes(p, "\x05\x06", 0644); }, false, 1, false,
+                  "number; starting at level 1\n"},
+        StateCase{"Short", [](const fs::path& p) { Bytes(p, "\x05\x06", 0644); }, false, nullptr,
                   "skerrilan: progress file %g/progress holds 2 bytes, not the 4 of a level "
-                  "number; starting at level 1\n",
-                  ""},
+                  "number; starting at level 1\n"},
         // As a plain open for writing would: the file is made where the link points.
         StateCase{"LinkToNothing",
-                  [](const fs::path& p) { fs::create_symlink("saved-elsewhere", p); }, false, 1,
-                  false, "", ""},
+                  [](const fs::path& p) { fs::create_symlink("saved-elsewhere", p); }, false,
+                  nullptr, ""},
         StateCase{"WriteOnly", [](const fs::path& p) { Bytes(p, LittleEndian({5}), 0200); }, false,
-                  1, true,
-                  "skerrilan: cannot read progress file %g/progress: Permission denied; leaving "
-                  "it as it is and starting at level 1\n"
-                  "skerrilan: progress file %g/progress cannot be read (Permission denied); "
-                  "keeping it in %d/progress\n",
-                  "skerrilan: cannot read progress file %g/progress: Permission denied; leaving "
-                  "it as it is and going on from %d/progress\n"
-                  "skerrilan: progress file %g/progress cannot be read (Permission denied); "
-                  "keeping it in %d/progress\n"},
+                  "Permission denied", ""},
         StateCase{"AnotherUsers", [](const fs::path& p) { Bytes(p, LittleEndian({5}), 0600); },
-                  true, 1, true,
-                  "skerrilan: cannot read progress file %g/progress: Permission denied; leaving "
-                  "it as it is and starting at level 1\n"
-                  "skerrilan: progress file %g/progress cannot be read (Permission denied); "
-                  "keeping it in %d/progress\n",
-                  "skerrilan: cannot read progress file %g/progress: Permission denied; leaving "
-                  "it as it is and going on from %d/progress\n"
-                  "skerrilan: progress file %g/progress cannot be read (Permission denied); "
-                  "keeping it in %d/progress\n"},
+                  true, "Permission denied", ""},
         StateCase{"Directory", [](const fs::path& p) { fs::create_directories(p / "keep"); }, false,
-                  1, true,
-                  "skerrilan: cannot read progress file %g/progress: Is a directory; leaving it "
-                  "as it is and starting at level 1\n"
-                  "skerrilan: progress file %g/progress cannot be read (Is a directory); keeping "
-                  "it in %d/progress\n",
-                  "skerrilan: cannot read progress file %g/progress: Is a directory; leaving it "
-                  "as it is and going on from %d/progress\n"
-                  "skerrilan: progress file %g/progress cannot be read (Is a directory); keeping "
-                  "it in %d/progress\n"},
+                  "Is a directory", ""},
         StateCase{"Fifo", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, false,
-                  1, true,
-                  "skerrilan: cannot read progress file %g/progress: not a regular file; "
-                  "leaving it as it is and starting at level 1\n"
-                  "skerrilan: progress file %g/progress cannot be read (not a regular file); "
-                  "keeping it in %d/progress\n",
-                  "skerrilan: cannot read progress file %g/progress: not a regular file; "
-                  "leaving it as it is and going on from %d/progress\n"
-                  "skerrilan: progress file %g/progress cannot be read (not a regular file); "
-                  "keeping it in %d/progress\n"}),
+                  "not a regular file", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Without a data folder to keep it in, a file that cannot be read is still never written over.
