@@ -452,6 +452,11 @@ bool Scene::Render(Canvas& canvas, platform::Screen& screen, const game::GameSta
     for (const Rect& box : changes) {
       canvas.SetClip(box);
       canvas.Cls();
+      if (Area(box) * 2 > Area(Canvas::FullCanvas())) {
+        // Most elements reach into a box that big: testing each would only add to drawing it.
+        DrawGame(canvas, state, end_image);
+        continue;
+      }
       PaintInClip paint(canvas, next);
       WalkGame(canvas, state, end_image, paint);
     }
