@@ -15,6 +15,7 @@
 #include "platform/image.h"
 #include "platform/screen.h"
 #include "platform/scripted_input.h"
+#include "played_game.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -35,34 +36,23 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::EnterScratchDir(argc, argv);
   canvas = new platform::Canvas();
   app::SetUpCanvas(*canvas);
-  marker = std::make_shared<platform::Image>();
-  marker->Width = marker->Height = 3;
-  marker->HandleX = marker->HandleY = 1.5f;
-  marker->Pixels.assign(9, 0xFFFFFFFF);
+  marker = fuzz::Marker(3);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::WriteFile("res/lvl/1.lvl", data, size);
-  platform::ScriptedInput input;
-  input.KeepCalls(false);
-  game::Game run;
-  game::GameState& state = run.State;
-  game::GameContext& context = run.Context;
-  context.InputSource = &input;
-  context.EndImage = marker;
-  state.Level = 1;
-  if (game::LoadLevel(state, context, 1) == game::kLevelLoaded) {
+  fuzz::PlayedGame play;
+  if (play.LoadFirstLevel(marker)) {
     platform::NullScreen screen;
     // Drawing a frame costs far more than playing one, so each input draws two of its frames:
     // the last, and one its length picks. Over the corpus every frame of the script is drawn.
     constexpr std::size_t kSteps = std::size(kScript);
     const std::size_t picked = size % kSteps;
     for (std::size_t i = 0; i < kSteps; ++i) {
-      input.Queue(kScript[i]);
-      game::UpdateGame(state, context);
+      play.Play(kScript[i]);
       if (i == picked || i == kSteps - 1)
-        app::RenderGame(*canvas, screen, state, context.EndImage.get());
+        app::RenderGame(*canvas, screen, play.state, marker.get());
     }
   }
   return 0;

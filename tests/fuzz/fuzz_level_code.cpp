@@ -16,6 +16,7 @@
 #include "game/state.h"
 #include "game/storage.h"
 #include "platform/scripted_input.h"
+#include "played_game.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -47,13 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (IsPlainCode(text) && game::level::EncodeLevelCode(*bytes) != text) __builtin_trap();
 
   game::SingleLevelStorage storage(*bytes, "the shared level");
-  platform::ScriptedInput input;
-  input.KeepCalls(false);
-  game::Game run;
-  game::GameState& state = run.State;
-  game::GameContext& context = run.Context;
-  context.StorageSource = &storage;
-  context.InputSource = &input;
+  fuzz::PlayedGame play(&storage);
+  platform::ScriptedInput& input = play.input;
+  game::GameState& state = play.state;
+  game::GameContext& context = play.context;
   game::LoadProgress(state, context);
   if (game::LoadLevel(state, context, state.Level) != game::kLevelLoaded) __builtin_trap();
   for (const auto& step : kScript) {

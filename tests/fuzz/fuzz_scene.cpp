@@ -26,6 +26,7 @@
 #include "platform/canvas.h"
 #include "platform/image.h"
 #include "platform/scripted_input.h"
+#include "played_game.h"
 
 namespace {
 
@@ -53,10 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   scene_canvas = new platform::Canvas();
   whole_canvas = new platform::Canvas();
   screen = new app_test::Recorder();
-  marker = std::make_shared<platform::Image>();
-  marker->Width = marker->Height = 5;
-  marker->HandleX = marker->HandleY = 2.5f;
-  marker->Pixels.assign(25, 0xFFFFFFFF);
+  marker = fuzz::Marker(5);
   return 0;
 }
 
@@ -85,29 +83,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   game::SingleLevelStorage storage(std::move(bytes), "the fuzzed level");
-  platform::ScriptedInput input;
-  input.KeepCalls(false);
-  game::Game run;
-  game::GameState& state = run.State;
-  game::GameContext& context = run.Context;
-  context.StorageSource = &storage;
-  context.InputSource = &input;
-  context.EndImage = marker;
-  state.Level = 1;
-  if (game::LoadLevel(state, context, 1) == game::kLevelLoaded) {
+  fuzz::PlayedGame play(&storage);
+  if (play.LoadFirstLevel(marker)) {
     Fresh(*scene_canvas);
     app::Scene scene;
     std::uint32_t color_before_last = 0;
     for (const auto& step : steps) {
-      input.Queue(step);
-      game::UpdateGame(state, context);
+      play.Play(step);
       color_before_last = scene_canvas->Color();
-      scene.Render(*scene_canvas, *screen, state, marker.get());
+      scene.Render(*scene_canvas, *screen, play.state, marker.get());
     }
     // The last frame drawn whole, from the colour the scene's canvas held before it.
     Fresh(*whole_canvas);
     SetColor(*whole_canvas, color_before_last);
-    app::DrawGame(*whole_canvas, state, marker.get());
+    app::DrawGame(*whole_canvas, play.state, marker.get());
     const auto& shown = screen->Picture();
     if (!shown.empty() && !std::equal(shown.begin(), shown.end(), whole_canvas->Pixels())) {
       __builtin_trap();
