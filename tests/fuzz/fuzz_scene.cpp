@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string bytes(reinterpret_cast<const char*>(data + head), size - head);
   if (as_code) {
     std::string problem;
-    std::optional<std::string> decoded = game::DecodeLevelCode(bytes, &problem);
+    std::optional<std::string> decoded = game::level::DecodeLevelCode(bytes, &problem);
     if (!decoded) {
       if (problem.empty()) __builtin_trap();
       return 0;
