@@ -155,10 +155,26 @@ function changed(record = true) {
   showProblems(checked.ok ? [] : [checked.problem], checked.ok ? checked.warnings : []);
   draw();
   updateControls();
+  // A level without a line has nothing to play or solve: its par would say 0.
+  const playable = checked.ok && level.starts.length > 0;
   const code = tools.code(bytes);
-  $('play').href = './#level=' + code;
+  if (playable) $('play').href = './#level=' + code;
+  else $('play').removeAttribute('href');
+  $('play-button').disabled = !playable;
+  $('share-button').disabled = !playable;
+  if (!playable) $('share').hidden = true;
+  // The link is made from the address the editor was opened from, a LAN address as well.
   $('share').value = new URL('./#level=' + code, location.href).href;
-  if (checked.ok) solve();
+  if (playable) {
+    solve();
+  } else {
+    if (solver.busy) solver.worker.terminate();
+    solver.worker = null;
+    solver.busy = false;
+    $('par').textContent = checked.ok ? 'No level yet: place a start and an end.'
+                                      : 'No par: the level has a problem.';
+    $('solver').textContent = '';
+  }
 }
 
 function updateControls() {
@@ -328,6 +344,7 @@ function open(bytes, name) {
   }
   level = checked.level;
   selected = null;
+  setName(name);
   $('status').textContent = `Opened ${name}.`;
   changed();
   return true;
@@ -345,6 +362,18 @@ async function openFile(file) {
   } else {
     open(data, file.name);
   }
+}
+
+// The name downloads take: the file's name without its ending, or the word typed, made safe for a
+// file name on any system.
+function setName(name) {
+  $('name').value = name.replace(/\.(lvl|txt)$/i, '');
+}
+
+function fileName(ending) {
+  const name = $('name').value.trim().replace(/[\u0000-\u001f\u007f/\\:*?"<>|]+/g, '-')
+                                      .replace(/^\.+/, '');
+  return (name || 'level') + ending;
 }
 
 function download(data, name, type) {
@@ -365,7 +394,9 @@ function openLink() {
     $('status').textContent = `The link holds no level: ${decoded.problem}`;
     return false;
   }
-  return open(decoded.bytes, 'the link');
+  const opened = open(decoded.bytes, 'the link');
+  if (opened) setName('shared-level');
+  return opened;
 }
 
 // --- wiring ---
@@ -383,6 +414,7 @@ $('redo').addEventListener('click',
 $('clear').addEventListener('click', () => {
   level = emptyLevel();
   selected = null;
+  setName('level');
   changed();
 });
 $('snap').addEventListener('change', () => updateControls());
@@ -399,9 +431,9 @@ $('share-button').addEventListener('click', async () => {
   }
 });
 $('download-lvl').addEventListener('click',
-                                   () => download(levelBytes(), 'level.lvl', 'application/octet-stream'));
+                                   () => download(levelBytes(), fileName('.lvl'), 'application/octet-stream'));
 $('download-txt').addEventListener('click',
-                                   () => download(tools.text(levelBytes()), 'level.txt', 'text/plain'));
+                                   () => download(tools.text(levelBytes()), fileName('.txt'), 'text/plain'));
 $('open-button').addEventListener('click', () => $('open').click());
 $('open').addEventListener('change', () => {
   if ($('open').files[0]) openFile($('open').files[0]);

@@ -56,6 +56,21 @@ EM_JS(void, web_main_state, (const char* state), {
   if (Module.onState) Module.onState(UTF8ToString(state));
 });
 
+EM_JS(void, web_main_finished, (int finished), {
+  if (Module.onFinished) Module.onFinished(finished != 0);
+});
+
+// The browser tells every other tab of the origin when a stored value changes.
+EM_JS(void, web_main_listen_storage, (const char* name), {
+  var key = UTF8ToString(name);
+  addEventListener(
+      'storage', function(e) {
+        if (e.storageArea == localStorage && (e.key == key || e.key == null)) {
+          Module._skerrilan_stored_elsewhere();
+        }
+      });
+});
+
 EM_JS(void, web_main_bad_link, (const char* problem), {
   if (Module.onBadLink) Module.onBadLink(UTF8ToString(problem));
 });
@@ -71,6 +86,8 @@ struct WebGame {
   std::unique_ptr<game::Game> game;
   std::unique_ptr<app::GameLoop> loop;
   State state = State::kStopped;
+  // Whether the page was last told that the closing word is on show.
+  bool finished = false;
   platform::TickGrid ticks{kFramePeriodMs, kCountsPerSecond, 0};
   // The tick the browser's timer was set for.
   std::uint64_t due = 0;
@@ -91,6 +108,14 @@ void Show(State state) {
   web_main_state(kNames[static_cast<int>(state)]);
 }
 
+// The page's text names only the keys that act: on the closing word only Escape does.
+void ShowFinished() {
+  const bool finished = game_->game && game_->game->State.Finished != 0;
+  if (finished == game_->finished) return;
+  game_->finished = finished;
+  web_main_finished(finished ? 1 : 0);
+}
+
 // A run's start, as the desktop program's: fresh game state and canvas, the stored level drawn.
 void Begin() {
   game_->loop.reset();
@@ -107,6 +132,7 @@ void Begin() {
   // it looks in play (the first is drawn over the canvas as it came, black).
   game_->loop->Step();
   game_->loop->Step();
+  ShowFinished();
   Show(State::kShowing);
 }
 
@@ -136,6 +162,7 @@ void Tick(void*) {
   const bool go_on = game_->loop->Step();
   game_->step_ms += emscripten_get_now() - start;
   game_->page->ShowPointer();
+  ShowFinished();
   ++game_->frames;
   if (!go_on) {
     End();
@@ -169,12 +196,16 @@ void OnStartRun() {
 
 void OnLeaving() {
   // As closing the desktop window would: the run ends and the level reached is stored. Nothing
-  // else is certain to run once the page is hidden.
-  if (game_->state == State::kPlaying) {
-    End();
-  } else if (game_->loop) {
-    game::SaveProgress(game_->game->State, game_->game->Context);
-  }
+  // else is certain to run once the page is hidden. A tab whose run has not started stores
+  // nothing: another tab may have saved a level since this one read it.
+  if (game_->state == State::kPlaying) End();
+}
+
+// Another tab of the page's origin stored a level. A tab not playing shows the level a run would
+// start at now; a run that is on plays its own level, and whichever tab saves last wins.
+void OnStoredElsewhere() {
+  if (game_->shared) return;
+  if (game_->state == State::kShowing || game_->state == State::kStopped) Begin();
 }
 
 }  // namespace
@@ -201,6 +232,9 @@ EMSCRIPTEN_KEEPALIVE const double* skerrilan_frame_starts() {
 EMSCRIPTEN_KEEPALIVE std::uint32_t skerrilan_frame_start_count() {
   return static_cast<std::uint32_t>(game_->starts.size());
 }
+EMSCRIPTEN_KEEPALIVE void skerrilan_stored_elsewhere() {
+  if (game_ && game_->page) OnStoredElsewhere();
+}
 }
 
 int main() {
@@ -214,6 +248,7 @@ int main() {
     web_main_bad_link(problem.c_str());
     return 0;
   }
+  web_main_listen_storage(app::kProgressName);
   Begin();
   return 0;
 }

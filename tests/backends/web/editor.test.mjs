@@ -254,6 +254,59 @@ describe('making a level', () => {
   });
 });
 
+describe('names and what is offered', () => {
+  test('downloads are named after the file opened, the link, or the name typed', async () => {
+    const editor = await EditorPage.open();
+    // Chromium holds back a page's downloads after about ten: one each where one tells.
+    const names = async (buttons = ['#download-lvl', '#download-txt']) => {
+      const got = [];
+      for (const button of buttons) {
+        const [file] = await Promise.all([editor.page.waitForEvent('download'),
+                                          editor.page.click(button)]);
+        got.push(file.suggestedFilename());
+      }
+      return got;
+    };
+    await editor.click('start', 100, 320);
+    assert.deepEqual(await names(), ['level.lvl', 'level.txt'], 'a new level');
+    await editor.page.setInputFiles('#open', { name: 'Wall Two.txt', mimeType: 'text/plain',
+                                               buffer: await readFile(join(kSource, 'res/lvl/2.txt')) });
+    assert.deepEqual(await names(), ['Wall Two.lvl', 'Wall Two.txt'], 'the file opened');
+    const typed = [['my level', 'my level'], ['a/b:c?', 'a-b-c-'], ['  ', 'level'], ['..x', 'x']];
+    for (const [word, name] of typed) {
+      await editor.page.fill('#name', word);
+      assert.deepEqual(await names(['#download-lvl']), [`${name}.lvl`], `typed "${word}"`);
+    }
+    const linked = await EditorPage.open('#level=' + (await readFile(join(kSource, 'res/lvl/5.lvl'))).toString('base64url'));
+    assert.equal(await linked.page.locator('#name').inputValue(), 'shared-level');
+  });
+
+  // Nothing to play has no par and is not offered to share or play.
+  const nothing = [
+    { name: 'the empty level', hash: '', status: /^$/ },
+    { name: 'a refused link', hash: '#level=AQAA$AAA', status: /^The link holds no level: / },
+    { name: 'a link to a level without a line',
+      hash: '#level=' + Buffer.alloc(24).toString('base64url'), status: /^Opened the link/ },
+  ];
+  for (const c of nothing) {
+    test(`${c.name}: no par, no share`, async () => {
+      const editor = await EditorPage.open(c.hash);
+      assert.match(await editor.text('#status'), c.status);
+      assert.equal(await editor.text('#par'), 'No level yet: place a start and an end.');
+      assert.equal(await editor.page.locator('#share-button').isDisabled(), true);
+      assert.equal(await editor.page.locator('#play-button').isDisabled(), true);
+      assert.equal(await editor.page.locator('#play').getAttribute('href'), null);
+      await editor.page.waitForTimeout(300);
+      assert.doesNotMatch(await editor.text('#par'), /Par/);
+      // A start makes it a level: solved and offered.
+      await editor.click('start', 100, 320);
+      await editor.click('end', 400, 320);
+      assert.match(await editor.solved(), /^Par 1\b/);
+      assert.equal(await editor.page.locator('#share-button').isDisabled(), false);
+    });
+  }
+});
+
 describe('bad links', () => {
   const header = (counts) => {
     const b = Buffer.alloc(24);

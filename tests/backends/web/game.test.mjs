@@ -182,9 +182,10 @@ describe('ending and starting again', () => {
     await assertShowsDesktopFrame(game, kStill, 2);
   });
 
-  test('leaving the page stores the level', async () => {
+  test('leaving the page during a run stores the level', async () => {
     await storeProgress(browser.context, url, '');
     const game = await GamePage.open(browser.context, url);
+    await game.capture();
     await game.page.goto(url + 'no-such-page');
     assert.equal(await game.stored(), levelText(1));
   });
