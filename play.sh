@@ -4,6 +4,8 @@
 #   ./play.sh [OPTIONS]      the desktop game
 #   ./play.sh --web [PORT]   the browser game, served on http://localhost:PORT/ (8640); it plays
 #                            offline once loaded, and takes none of the desktop's options
+#   ./play.sh --web --lan [PORT]  the same on every interface, for a phone on the local network;
+#                            it prints the addresses to open
 #   ./play.sh --windows [OPTIONS]  the Windows game, cross-built and started under Wine
 set -euo pipefail
 # A file named in the arguments (--level my.lvl) is found from where play.sh was started.
@@ -11,12 +13,21 @@ caller=$PWD
 cd "$(dirname "$0")"
 . tools/deps.sh
 if [ "${1:-}" = "--web" ]; then
-  # The browser game, served on the loopback interface until stopped. The port is checked before
-  # the build, which takes minutes.
+  # The browser game, served on the loopback interface (or with --lan on every one) until
+  # stopped. The port is checked before the build, which takes minutes.
   shift
   port=8640
+  lan=()
+  if [ "${1:-}" = "--lan" ]; then
+    lan=(--lan)
+    shift
+  fi
   if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
     port=$1
+    shift
+  fi
+  if [ "${1:-}" = "--lan" ]; then
+    lan=(--lan)
     shift
   fi
   if ! [[ $port =~ ^[0-9]{1,5}$ ]] || ((10#$port < 1 || 10#$port > 65535)); then
@@ -24,11 +35,11 @@ if [ "${1:-}" = "--web" ]; then
     exit 2
   fi
   if [ $# -gt 0 ]; then
-    echo "play.sh: the browser game takes no options but the port; ignoring: $*" >&2
+    echo "play.sh: the browser game takes no options but --lan and the port; ignoring: $*" >&2
   fi
   ensure_packages $WEB_PACKAGES
   backends/web/build.sh
-  exec node backends/web/serve.mjs build/web/site "$((10#$port))"
+  exec node backends/web/serve.mjs build/web/site "$((10#$port))" "${lan[@]}"
 fi
 if [ "${1:-}" = "--windows" ]; then
   shift

@@ -7,9 +7,10 @@ import { execFile, spawn } from 'node:child_process';
 import { cp, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { lanHosts } from '../../../backends/web/serve.mjs';
 import { promisify } from 'node:util';
 import {
-  GamePage, colorAt, desktopFrame, difference, kPhone, kTabletLandscape, kTabletPortrait, launch,
+  GamePage, hide, colorAt, desktopFrame, difference, kPhone, kTabletLandscape, kTabletPortrait, launch,
   kSite, kSource, levelText, solutionSteps, startServer, storeProgress,
 } from './harness.mjs';
 
@@ -240,15 +241,6 @@ describe('stored progress and level files', () => {
     await assertShowsDesktopFrame(game, kFinish1);
   });
 });
-
-// Hides the page as switching to another tab or app would.
-async function hide(game) {
-  await game.page.evaluate(() => {
-    Object.defineProperty(document, 'hidden', { value: true, configurable: true });
-    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
-    document.dispatchEvent(new Event('visibilitychange'));
-  });
-}
 
 describe('touch', () => {
   const screens = [
@@ -492,12 +484,55 @@ describe('./play.sh --web', () => {
         if (child.exitCode !== null || Date.now() > deadline) throw new Error(`play.sh: ${out}${err}`);
         await new Promise((r) => setTimeout(r, 200));
       }
-      assert.match(err, /^play\.sh: the browser game takes no options but the port; ignoring: --scale 2$/m);
+      assert.match(err, /^play\.sh: the browser game takes no options but --lan and the port; ignoring: --scale 2$/m);
       const page = await fetch('http://127.0.0.1:8702/');
       assert.equal(page.status, 200);
       assert.match(await page.text(), /<title>Skerrilan<\/title>/);
       assert.equal((await fetch('http://127.0.0.1:8702/sw.js')).status, 200);
+      // Only this machine reaches it.
+      for (const host of lanHosts()) {
+        const refused = await fetch(`http://${host}:8702/`).then(() => null, (e) => e);
+        assert.ok(refused, `not served on ${host}`);
+      }
     } finally {
+      process.kill(-child.pid, 'SIGTERM');
+    }
+  });
+
+  test('--lan serves every interface, prints the addresses and what a LAN address lacks; ' +
+       'the editor\'s links use the address it was opened from', async () => {
+    const hosts = lanHosts();
+    const child = spawn(play, ['--web', '--lan', '8703'], { detached: true });
+    let out = '', err = '';
+    child.stdout.on('data', (d) => (out += d));
+    child.stderr.on('data', (d) => (err += d));
+    const context = await chromium.newContext();
+    try {
+      const deadline = Date.now() + 300000;
+      while (!/need a secure context/.test(out)) {
+        if (child.exitCode !== null || Date.now() > deadline) throw new Error(`play.sh: ${out}${err}`);
+        await new Promise((r) => setTimeout(r, 200));
+      }
+      assert.match(out, /^Skerrilan in the browser: http:\/\/localhost:8703\//m);
+      assert.match(out, /plain http:\/\/ on a network address is not/);
+      if (hosts.length === 0) {
+        assert.match(out, /no network address but its own loopback one/);
+        return;
+      }
+      for (const host of hosts) {
+        assert.match(out, new RegExp(`^  http://${host.replace(/\./g, '\\.')}:8703/$`, 'm'));
+        assert.equal((await fetch(`http://${host}:8703/`)).status, 200, host);
+      }
+      const at = `http://${hosts[0]}:8703/`;
+      const page = await context.newPage();
+      await page.goto(at + 'editor.html');
+      await page.waitForFunction(() => document.body.dataset.state === 'ready');
+      const box = await page.locator('#overlay').boundingBox();
+      await page.click('#tool-start');
+      await page.mouse.click(box.x + 100, box.y + 320);
+      assert.match(await page.locator('#share').inputValue(), new RegExp(`^${at.replace(/\./g, '\\.')}#level=`));
+    } finally {
+      await context.close();
       process.kill(-child.pid, 'SIGTERM');
     }
   });

@@ -328,6 +328,15 @@ export class GamePage extends PlayedPage {
 
 }
 
+// Hides the page as switching to another tab or app would.
+export async function hide(game) {
+  await game.page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+}
+
 // The same steps as the page plays them, a frame each: motion, then each press on its own.
 export function scriptLines(steps) {
   const lines = [];

@@ -4,7 +4,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  GamePage, desktopFrame, difference, kProgressName, launch, levelText, startServer,
+  GamePage, hide, desktopFrame, difference, kProgressName, launch, levelText, startServer,
 } from './harness.mjs';
 
 let server, url, chromium;
@@ -28,15 +28,6 @@ function logWrites() {
     log.push([new URLSearchParams(location.search).get('tab'), value]);
     set.call(this, 'test.writes', JSON.stringify(log));
   };
-}
-
-// Hides the page as switching to another tab or app would.
-async function hide(game) {
-  await game.page.evaluate(() => {
-    Object.defineProperty(document, 'hidden', { value: true, configurable: true });
-    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
-    document.dispatchEvent(new Event('visibilitychange'));
-  });
 }
 
 // Closes the tab as the player does, the page's leaving handlers run.
