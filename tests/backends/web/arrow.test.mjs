@@ -1,19 +1,11 @@
 // The page's arrow at the device pixel ratios of screens in use: after the pointer has gone
 // round in circles, nothing is left on the arrow's layer outside the arrow where it is now.
 
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { GamePage, launch, startServer } from './harness.mjs';
+import { GamePage, servedPage } from './harness.mjs';
 
-let server, url, chromium;
-before(async () => {
-  ({ server, url } = await startServer());
-  chromium = await launch();
-});
-after(async () => {
-  await chromium.close();
-  server.close();
-});
+const served = servedPage();
 
 // Level 1's start, where the game places the pointer, and the arrow's size in CSS pixels.
 const kStart = [160, 320];
@@ -32,9 +24,9 @@ function circle(radius, steps) {
 describe('the arrow', () => {
   for (const ratio of [1, 2, 3]) {
     test(`at a device pixel ratio of ${ratio} it leaves nothing behind`, async () => {
-      const context = await chromium.newContext({ deviceScaleFactor: ratio });
+      const context = await served.chromium.newContext({ deviceScaleFactor: ratio });
       try {
-        const game = await GamePage.open(context, url);
+        const game = await GamePage.open(context, served.url);
         await game.capture();
         for (let round = 0; round < 3; ++round) {
           for (const [dx, dy] of circle(60, 24)) await game.move(dx, dy);

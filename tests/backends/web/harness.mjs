@@ -3,6 +3,7 @@
 // context of its own, which starts with empty storage.
 
 import { chromium } from 'playwright-core';
+import { after, before } from 'node:test';
 import { execFile } from 'node:child_process';
 import { copyFile, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -30,6 +31,21 @@ const kArgs = [
 export async function startServer(dir = kSite) {
   const server = await serve(dir, 0);
   return { server, url: `http://127.0.0.1:${server.address().port}/` };
+}
+
+// The served page and Chromium for a test file's tests: started before them, stopped after.
+// Its url and chromium are there once the tests run.
+export function servedPage() {
+  const served = {};
+  before(async () => {
+    Object.assign(served, await startServer());
+    served.chromium = await launch();
+  });
+  after(async () => {
+    await served.chromium.close();
+    served.server.close();
+  });
+  return served;
 }
 
 // Room for the pointer's real position to wander as far as the picture is wide either way from

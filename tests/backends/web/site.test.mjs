@@ -88,8 +88,12 @@ test('the released site plays level 1 from a sub-path of a static host, and then
 
     child.kill();
     await context.setOffline(true);
+    // Level 1 again: the run stopped (which stores level 2), and then the progress forgotten.
+    await game.escape();
     await game.page.evaluate((name) => localStorage.removeItem(name), 'skerrilan.progress');
     await game.reload();
+    // The browser refuses to capture again within a moment of its own release.
+    await game.page.waitForTimeout(1500);
     assert.equal(await game.state(), 'ready');
     await game.capture();
     await game.play(kFinish1);

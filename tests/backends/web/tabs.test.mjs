@@ -1,21 +1,13 @@
 // The game open in several tabs of one browser: one stored progress for the origin, written only
 // by tabs that played, the last save winning, and the tabs not playing following it.
 
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  GamePage, hide, desktopFrame, difference, kProgressName, launch, levelText, startServer,
+  GamePage, hide, desktopFrame, difference, kProgressName, levelText, servedPage,
 } from './harness.mjs';
 
-let server, url, chromium;
-before(async () => {
-  ({ server, url } = await startServer());
-  chromium = await launch();
-});
-after(async () => {
-  await chromium.close();
-  server.close();
-});
+const served = servedPage();
 
 // Every write of the progress, by the tab that made it (its ?tab= name), kept in the origin's
 // storage beside it, so that it outlives the tabs.
@@ -64,11 +56,11 @@ describe('tabs', () => {
   for (const c of cases()) {
     test(`${c.tabs.length} tabs, ${c.how} ${c.order.join(', ')}: level ${c.level} stored`,
          async () => {
-      const context = await chromium.newContext();
+      const context = await served.chromium.newContext();
       try {
         await context.addInitScript(logWrites);
         const games = {};
-        for (const tab of c.tabs) games[tab] = await GamePage.open(context, `${url}?tab=${tab}`);
+        for (const tab of c.tabs) games[tab] = await GamePage.open(context, `${served.url}?tab=${tab}`);
         // Input goes to the tab in front, as a player's does.
         if (games.behind) {
           await games.behind.page.bringToFront();
@@ -92,7 +84,7 @@ describe('tabs', () => {
           else await hide(games[tab]);
         }
         const check = await context.newPage();
-        await check.goto(url + 'no-such-page');
+        await check.goto(served.url + 'no-such-page');
         const [stored, writes] = await check.evaluate((name) =>
           [localStorage.getItem(name), JSON.parse(localStorage.getItem('test.writes') || '[]')],
         kProgressName);

@@ -2,30 +2,22 @@
 // the closing word, that the picture stays where it is whatever the text holds, the links between
 // the game and the editor, and a refused link's reason read whole.
 
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdir, readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
-  GamePage, kPhone, kSource, launch, levelText, startServer, storeProgress,
+  GamePage, kPhone, kSource, levelText, servedPage, storeProgress,
 } from './harness.mjs';
 
 const kLastLevel =
   (await readdir(join(kSource, 'res/lvl'))).filter((name) => name.endsWith('.lvl')).length;
 const kCode = (await readFile(join(kSource, 'res/lvl/2.lvl'))).toString('base64url');
 
-let server, url, chromium;
-before(async () => {
-  ({ server, url } = await startServer());
-  chromium = await launch();
-});
-after(async () => {
-  await chromium.close();
-  server.close();
-});
+const served = servedPage();
 
 async function withContext(options, body) {
-  const context = await chromium.newContext(options);
+  const context = await served.chromium.newContext(options);
   try {
     return await body(context);
   } finally {
@@ -57,7 +49,7 @@ describe('what the text says', () => {
   for (const c of cases) {
     test(`${c.level} level, ${c.input}: playing, then stopped`, async () => {
       await withContext(c.input === 'touch' ? kPhone : {}, async (context) => {
-        const game = await GamePage.open(context, url + (c.level === 'shared' ? '#level=' + kCode : ''));
+        const game = await GamePage.open(context, served.url + (c.level === 'shared' ? '#level=' + kCode : ''));
         await starts[c.input](game);
         assert.match(await hintOf(game), c.says);
         assert.doesNotMatch(await hintOf(game), c.not);
@@ -79,8 +71,8 @@ describe('what the text says', () => {
   for (const c of closing) {
     test(`the closing word, ${c.input}: only the keys that act there`, async () => {
       await withContext(c.input === 'touch' ? kPhone : {}, async (context) => {
-        await storeProgress(context, url, levelText(kLastLevel + 1));
-        const game = await GamePage.open(context, url);
+        await storeProgress(context, served.url, levelText(kLastLevel + 1));
+        const game = await GamePage.open(context, served.url);
         await starts[c.input](game);
         await game.page.waitForFunction(() => document.body.dataset.finished === 'yes');
         const hint = await hintOf(game);
@@ -101,9 +93,9 @@ describe('the picture stays in place', () => {
   for (const screen of screens) {
     test(`${screen.name}: the own and the shared level's page, before and in play`, async () => {
       await withContext(screen.options, async (context) => {
-        const own = await GamePage.open(context, url);
+        const own = await GamePage.open(context, served.url);
         const where = await own.shown();
-        const shared = await GamePage.open(context, url + '#level=' + kCode);
+        const shared = await GamePage.open(context, served.url + '#level=' + kCode);
         await shared.page.waitForFunction(() => /Par \d/.test(document.getElementById('par').textContent));
         assert.deepEqual(await shared.shown(), where, 'with the shared level\'s line');
         // In play the text changes; where the pointer cannot be captured the page says so.
@@ -121,16 +113,16 @@ describe('the picture stays in place', () => {
 describe('links', () => {
   test('the game leads to the editor, a shared level to itself in the editor, and back', async () => {
     await withContext({}, async (context) => {
-      const game = await GamePage.open(context, url);
+      const game = await GamePage.open(context, served.url);
       const link = game.page.locator('#editor');
       assert.equal(await link.getAttribute('href'), 'editor.html');
       await link.click();
       await game.page.waitForFunction(() => document.body.dataset.state === 'ready');
-      assert.equal(game.page.url(), url + 'editor.html');
+      assert.equal(game.page.url(), served.url + 'editor.html');
       await game.page.locator('#game').click();
-      await game.page.waitForURL(url);
+      await game.page.waitForURL(served.url);
 
-      const shared = await GamePage.open(context, url + '#level=' + kCode);
+      const shared = await GamePage.open(context, served.url + '#level=' + kCode);
       const edit = shared.page.locator('#editor');
       assert.match(await edit.textContent(), /in the level editor/);
       await edit.click();
@@ -141,7 +133,7 @@ describe('links', () => {
 
   test('a refused link\'s reason is read from its first line to its last, on a phone', async () => {
     await withContext({ ...kPhone, viewport: { width: 320, height: 568 } }, async (context) => {
-      const game = await GamePage.open(context, url + '#level=AQAA$AAA');
+      const game = await GamePage.open(context, served.url + '#level=AQAA$AAA');
       assert.equal(await game.state(), 'badlink');
       // However long the reason: the page's own handler given one of 40 lines.
       const long = Array.from({ length: 40 }, (_, i) => `line ${i + 1} of the reason`).join(' ');
