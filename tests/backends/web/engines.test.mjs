@@ -7,8 +7,8 @@ import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchEngine } from './engines.mjs';
 import {
-  PlayedPage, colorAt, desktopFrame, difference, levelText, nativeSolve, parText, scriptSteps,
-  solutionSteps, startServer,
+  PlayedPage, arrowPixels, circle, colorAt, desktopFrame, difference, kArrow, levelText, nativeSolve,
+  parText, scriptSteps, solutionSteps, startServer,
 } from './harness.mjs';
 
 const kEngines = (process.env.SKERRILAN_ENGINES || 'chromium,firefox,webkit').split(',');
@@ -320,6 +320,32 @@ for (const name of kEngines) {
       }
     });
   });
+}
+
+// The arrow's layer after circles, at each ratio: nothing left outside the arrow (the Chromium
+// case at every ratio is arrow.test.mjs's).
+for (const name of kEngines.filter((n) => n !== 'chromium')) {
+  for (const ratio of [1, 2, 3]) {
+    describe(`${name}'s arrow at a device pixel ratio of ${ratio}`, () => {
+      let engine;
+      before(async () => (engine = await launchEngine(name, { ratio })));
+      after(() => engine?.close());
+      afterEach(() => engine.done());
+
+      test('leaves nothing behind after circles', async () => {
+        const game = await EngineGame.open(engine, url);
+        assert.equal(await game.evaluate(() => devicePixelRatio), ratio);
+        await game.capture();
+        for (let round = 0; round < 3; ++round) {
+          for (const [dx, dy] of circle(60, 24)) await game.move(dx, dy);
+        }
+        const pixels = await game.evaluate(arrowPixels, kArrow);
+        assert.equal(pixels.side, 640 * ratio, 'the layer has the picture\'s device pixels');
+        assert.ok(pixels.inside > 0, 'the arrow is drawn');
+        assert.equal(pixels.outside, 0, 'pixels left outside the arrow');
+      });
+    });
+  }
 }
 
 test('the 640 x 640 picture is the same in every engine', () => {

@@ -353,6 +353,37 @@ export async function hide(game) {
   });
 }
 
+// Run in the page: the pixels drawn on the arrow's layer inside and outside the arrow's box where
+// the page has the pointer now (its tip there, its size in CSS pixels given, one device pixel
+// more each way for the smoothed edge), and the layer's side in device pixels.
+export function arrowPixels([w, h]) {
+  const r = devicePixelRatio || 1;
+  const data = pen.getImageData(0, 0, pointerView.width, pointerView.height).data;
+  const scale = pointerView.width / 640;
+  const x = Math.round(pointerAt[0] * scale), y = Math.round(pointerAt[1] * scale);
+  const [x0, y0, x1, y1] = [x - 1, y - 1, x + Math.ceil(w * r) + 1, y + Math.ceil(h * r) + 1];
+  let outside = 0, inside = 0;
+  for (let i = 3; i < data.length; i += 4) {
+    if (data[i] === 0) continue;
+    const p = (i - 3) / 4, px = p % pointerView.width, py = Math.floor(p / pointerView.width);
+    if (px < x0 || px >= x1 || py < y0 || py >= y1) ++outside;
+    else ++inside;
+  }
+  return { outside, inside, side: pointerView.width };
+}
+
+// The arrow's size in CSS pixels, and moves of whole pixels round a circle of the given radius
+// that sum to nothing.
+export const kArrow = [12, 19];
+export function circle(radius, steps) {
+  const at = (i) => [Math.round(radius * Math.sin((2 * Math.PI * i) / steps)),
+                     Math.round(radius - radius * Math.cos((2 * Math.PI * i) / steps))];
+  return [...Array(steps).keys()].map((i) => {
+    const [a, b] = [at(i), at(i + 1)];
+    return [b[0] - a[0], b[1] - a[1]];
+  });
+}
+
 // The same steps as the page plays them, a frame each: motion, then each press on its own.
 export function scriptLines(steps) {
   const lines = [];
