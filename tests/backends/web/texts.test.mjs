@@ -62,10 +62,10 @@ describe('what the text says', () => {
     });
   }
 
-  // On the closing word R has no level to start again, and no key but Escape acts.
+  // On the closing word R has no level to start again: only Page Up and Escape act.
   const closing = [
-    { input: 'mouse', says: /Esc stops/ },
-    { input: 'keys', says: /Esc stops/ },
+    { input: 'mouse', says: /Page Up plays the last level again; Esc stops/ },
+    { input: 'keys', says: /Page Up plays the last level again; Esc stops/ },
     { input: 'touch', says: /next run starts at level 1/ },
   ];
   for (const c of closing) {
@@ -78,7 +78,14 @@ describe('what the text says', () => {
         const hint = await hintOf(game);
         assert.match(hint, c.says);
         assert.doesNotMatch(hint, /\bR\b|Arrows|Space|Enter|Drag|tap to set/);
-        if (c.input === 'touch') assert.doesNotMatch(hint, /Esc/);
+        if (c.input === 'touch') {
+          assert.doesNotMatch(hint, /Esc|Page/);
+          return;
+        }
+        // What it names acts: Page Up plays the last level.
+        await game.page.keyboard.press('PageUp');
+        await game.page.waitForFunction(() => document.body.dataset.finished === 'no');
+        assert.match(await hintOf(game), /R starts the level again/);
       });
     });
   }
