@@ -18,6 +18,27 @@ bool Small(double v) {
 
 }  // namespace
 
+bool ClipToBox(const game::TVector& a, const game::TVector& b, double x0, double x1, double y0,
+               double y1, double* t0, double* t1) {
+  const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.X - x0, x1 - a.X, a.Y - y0, y1 - a.Y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) {
+      *t0 = std::max(*t0, t);
+    } else {
+      *t1 = std::min(*t1, t);
+    }
+    if (*t0 > *t1) return false;
+  }
+  return true;
+}
+
 ObstacleTest::ObstacleTest(const game::TVector& p, const game::TVector& s) : p_(p), s_(s) {
   const double x0 = double(p.X) - 2, x1 = double(p.X) + s.X + 2;
   const double y0 = double(p.Y) - 2, y1 = double(p.Y) + s.Y + 2;
@@ -55,24 +76,8 @@ bool ObstacleTest::Hits(const game::TVector& a, const game::TVector& b) const {
     }
     if (above == 4 || below == 4) return false;
     if (in_x1_ > in_x0_ && in_y1_ > in_y0_ && std::fabs(dx) >= 2) {
-      // The part of the segment inside the shrunk rectangle, as a range of its parameter.
       double t0 = 0, t1 = 1;
-      const double p[4] = {-dx, dx, -dy, dy};
-      const double q[4] = {a.X - in_x0_, in_x1_ - a.X, a.Y - in_y0_, in_y1_ - a.Y};
-      bool meets = true;
-      for (int i = 0; i < 4 && meets; ++i) {
-        if (p[i] == 0) {
-          meets = q[i] > 0;
-          continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0) {
-          t0 = std::max(t0, t);
-        } else {
-          t1 = std::min(t1, t);
-        }
-        meets = t0 < t1;
-      }
+      const bool meets = ClipToBox(a, b, in_x0_, in_x1_, in_y0_, in_y1_, &t0, &t1);
       if (meets && (t1 - t0) * std::fabs(dx) >= 1.01) return true;
     }
   }

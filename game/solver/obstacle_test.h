@@ -9,6 +9,11 @@
 
 namespace game::solver {
 
+// Narrows [*t0, *t1] to the part of segment a-b (0 at a, 1 at b) inside the closed box
+// [x0, x1] x [y0, y1]; false when no part is left.
+bool ClipToBox(const game::TVector& a, const game::TVector& b, double x0, double x1, double y0,
+               double y1, double* t0, double* t1);
+
 class ObstacleTest {
  public:
   ObstacleTest(const game::TVector& p, const game::TVector& s);

@@ -170,23 +170,7 @@ bool Crosses(const game::TVector& a, const game::TVector& b, const Rect& r) {
   const double y0 = r.P.Y + 1.0, y1 = double(r.P.Y) + r.S.Y - 1.0;
   if (x1 < x0 || y1 < y0) return false;
   double t0 = 0, t1 = 1;
-  const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {a.X - x0, x1 - a.X, a.Y - y0, y1 - a.Y};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0) {
-      t0 = std::max(t0, t);
-    } else {
-      t1 = std::min(t1, t);
-    }
-    if (t0 > t1) return false;
-  }
-  return true;
+  return ClipToBox(a, b, x0, x1, y0, y1, &t0, &t1);
 }
 
 // Pointer positions worth committing at: a waypoint grid, the positions that bring a free end
