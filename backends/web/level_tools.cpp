@@ -174,23 +174,42 @@ val Draw(const val& data, const val& commits) {
       .new_(val(emscripten::typed_memory_view(rgba.size(), rgba.data())));
 }
 
+// The level last solved exactly, kept for the fair solve the worker asks for next: the two share
+// its candidate positions and every move tested. Dropped once the fair solve has run.
+std::string solver_bytes_;
+std::unique_ptr<game::solver::Solver> solver_;
+
 // The solver with the bounds the shipped levels are made with: {found: true, par, commits: [[x,
-// y], ...], script, states} or {found: false, why, bounds}.
+// y], ...], script, states, tests, peakBytes} or {found: false, why, bounded, bounds, states,
+// tests, peakBytes}.
 val Solve(const val& data, bool fair) {
+  std::string bytes = BytesFrom(data);
   game::level::Refusal refused;
-  const auto level = game::level::DecodeLevel(BytesFrom(data), &refused);
+  const auto level = game::level::DecodeLevel(bytes, &refused);
   val out = val::object();
   if (!level) {
     out.set("found", false);
     out.set("why", refused.Text);
     return out;
   }
-  game::solver::SolveOptions options = game::solver::kShippedBounds;
-  options.Fair = fair;
-  const game::solver::Solution sol = game::solver::Solve(*level, options);
+  const game::solver::SolveOptions options = game::solver::kShippedBounds;
+  if (!solver_ || bytes != solver_bytes_) {
+    solver_ = std::make_unique<game::solver::Solver>(*level, options);
+    solver_bytes_ = std::move(bytes);
+  }
+  const game::solver::Solution sol = solver_->Solve(fair);
+  if (fair) {
+    solver_.reset();
+    solver_bytes_.clear();
+  }
   out.set("found", sol.Found);
+  // The work it took, for the page's figures.
+  out.set("states", static_cast<double>(sol.States));
+  out.set("tests", static_cast<double>(sol.SegmentTests));
+  out.set("peakBytes", static_cast<double>(sol.PeakBytes));
   if (!sol.Found) {
     out.set("why", sol.Why);
+    out.set("bounded", sol.Bounded);
     out.set("bounds", game::solver::DescribeBounds(options));
     return out;
   }
@@ -203,7 +222,6 @@ val Solve(const val& data, bool fair) {
   }
   out.set("par", static_cast<int>(sol.Commits.size()));
   out.set("commits", commits);
-  out.set("states", static_cast<double>(sol.States));
   out.set("script", game::solver::SolutionScript(sol));
   return out;
 }

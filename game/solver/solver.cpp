@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -291,7 +292,8 @@ class Moves {
     if (!budget_->Hold(std::int64_t(cells * (sizeof(game::TVector) + 1 + sizeof(std::int32_t)) +
                                     std::size_t(n_) * sizeof(std::uint32_t) +
                                     std::size_t(words_) * 16 +
-                                    board.Rects.size() * sizeof(Wall))) ||
+                                    board.Rects.size() * (sizeof(Wall) + sizeof(Wall*)) +
+                                    std::size_t(nlines_) * words_ * sizeof(Box))) ||
         !budget_->Spend(std::int64_t(cells * board.Ends.size()))) {
       return;
     }
@@ -318,6 +320,16 @@ class Moves {
       }
     }
     for (int c = first_target; c < n_; ++c) columns_[c / 64] |= std::uint64_t{1} << (c % 64);
+    boxes_.resize(std::size_t(nlines_) * words_);
+    for (int l = 0; l < nlines_; ++l) {
+      for (int c = 0; c < n_; ++c) {
+        const game::TVector& at = pos_[Cell(l, c)];
+        Box& box = boxes_[std::size_t(l) * words_ + c / 64];
+        if (c % 64 == 0) box = {at, at};
+        box.Lo = {std::min(box.Lo.X, at.X), std::min(box.Lo.Y, at.Y)};
+        box.Hi = {std::max(box.Hi.X, at.X), std::max(box.Hi.Y, at.Y)};
+      }
+    }
     for (const Rect& r : board.Rects) {
       // An empty rectangle blocks nothing.
       if (r.S.X > 0 && r.S.Y > 0) walls_.push_back({r, ObstacleTest(r.P, r.S)});
@@ -340,12 +352,21 @@ class Moves {
     if (!row) return 0;
     // From the search's first position, the active segment begins where it began.
     const game::TVector& from = a == 0 ? origins_[l] : pos_[Cell(l, a)];
+    // Only the walls near the box around the start and this word's positions can be hit.
+    if (!budget_->Spend(std::int64_t(walls_.size()))) return 0;
+    const Box& box = boxes_[static_cast<std::size_t>(l) * words_ + w];
+    const game::TVector lo{std::min(from.X, box.Lo.X), std::min(from.Y, box.Lo.Y)};
+    const game::TVector hi{std::max(from.X, box.Hi.X), std::max(from.Y, box.Hi.Y)};
+    near_.clear();
+    for (const Wall& wall : walls_) {
+      if (wall.Test.BoxMayHit(lo, hi)) near_.push_back(&wall);
+    }
     for (std::uint64_t todo = want & ~row->Known[w]; todo != 0; todo &= todo - 1) {
       const int bit = std::countr_zero(todo);
       const game::TVector& to = pos_[Cell(l, w * 64 + bit)];
-      if (!budget_->Spend(std::int64_t(walls_.size()))) return 0;
-      for (const Wall& wall : walls_) {
-        if (wall.Test.Hits(from, to)) {
+      if (!budget_->Spend(std::int64_t(near_.size()))) return 0;
+      for (const Wall* wall : near_) {
+        if (wall->Test.Hits(from, to)) {
           row->Hit[w] |= std::uint64_t{1} << bit;
           break;
         }
@@ -357,9 +378,9 @@ class Moves {
          todo &= todo - 1) {
       const int bit = std::countr_zero(todo);
       const game::TVector& to = pos_[Cell(l, w * 64 + bit)];
-      if (!budget_->Spend(std::int64_t(walls_.size()))) return 0;
-      for (const Wall& wall : walls_) {
-        if (wall.Test.BoxMayHit(from, to) && Crosses(from, to, wall.R)) {
+      if (!budget_->Spend(std::int64_t(near_.size()))) return 0;
+      for (const Wall* wall : near_) {
+        if (wall->Test.BoxMayHit(from, to) && Crosses(from, to, wall->R)) {
           row->Cross[w] |= std::uint64_t{1} << bit;
           break;
         }
@@ -373,6 +394,10 @@ class Moves {
   struct Wall {
     Rect R;
     ObstacleTest Test;
+  };
+  // The box around line l's free ends at the positions of one word.
+  struct Box {
+    game::TVector Lo, Hi;
   };
   struct Row {
     std::vector<std::uint64_t> Known, Hit, CrossKnown, Cross;
@@ -409,6 +434,8 @@ class Moves {
   std::vector<std::uint64_t> any_contact_, columns_;
   std::vector<Wall> walls_;
   std::vector<Row> rows_;
+  std::vector<Box> boxes_;         // [l * words + w]
+  std::vector<const Wall*> near_;  // the walls one call of Blocked tests
 };
 
 struct SearchResult {
@@ -584,15 +611,25 @@ std::string BoundWhy(Budget::Bound bound, const SolveOptions& options) {
 constexpr const char* kRefused =
     "the game refuses the level: its counts announce more records than it has";
 
+}  // namespace
+
 // One state made ready to search: its board, its candidate positions and the moves between
 // them, which the exact and the fair search share.
-class Problem {
+class Solver::Impl {
  public:
-  Problem(const game::GameState& state, const SolveOptions& options)
-      : state_(state), options_(options), budget_(options) {}
+  Impl(const game::GameState& state, const SolveOptions& options)
+      : state_(state), options_(options), budget_(options_) {}
+  Impl(const game::level::Level& level, const SolveOptions& options)
+      : options_(options), budget_(options_) {
+    refused_ = !InstallLevel(state_, level);
+  }
 
   Solution Run(bool fair) {
     Solution sol;
+    if (refused_) {
+      sol.Why = kRefused;
+      return sol;
+    }
     const int nlines = static_cast<int>(state_.Lines.size());
     if (state_.Finished != 0) {
       sol.Why = "the game is over: there is no level to solve";
@@ -676,8 +713,9 @@ class Problem {
     moves_.emplace(board_, cands_, first_target, &budget_);
   }
 
-  const game::GameState& state_;
-  const SolveOptions& options_;
+  game::GameState state_;
+  bool refused_ = false;
+  const SolveOptions options_;
   Budget budget_;
   bool prepared_ = false;
   Board board_;
@@ -686,7 +724,14 @@ class Problem {
   std::optional<Moves> moves_;
 };
 
-}  // namespace
+Solver::Solver(const game::GameState& state, const SolveOptions& options)
+    : impl_(std::make_unique<Impl>(state, options)) {}
+Solver::Solver(const game::level::Level& level, const SolveOptions& options)
+    : impl_(std::make_unique<Impl>(level, options)) {}
+Solver::~Solver() = default;
+Solution Solver::Solve(bool fair) {
+  return impl_->Run(fair);
+}
 
 bool InstallLevel(game::GameState& state, const game::level::Level& level) {
   const std::string bytes = game::level::EncodeLevel(level);
@@ -764,36 +809,32 @@ std::vector<Frame> SolutionFrames(const std::vector<Point>& commits) {
 }
 
 Solution Solve(const game::level::Level& level, const SolveOptions& options) {
-  game::GameState state;
-  if (!InstallLevel(state, level)) {
-    Solution sol;
-    sol.Why = kRefused;
-    return sol;
-  }
-  return Solve(state, options);
+  return Solver(level, options).Solve(options.Fair);
 }
 
 Solution Solve(const game::GameState& state, const SolveOptions& options) {
-  return Problem(state, options).Run(options.Fair);
+  return Solver(state, options).Solve(options.Fair);
 }
 
-BothPars SolveBoth(const game::GameState& state, const SolveOptions& options) {
-  Problem problem(state, options);
+namespace {
+
+BothPars BothOn(Solver& solver) {
   BothPars pars;
-  pars.Exact = problem.Run(false);
-  pars.Fair = problem.Run(true);
+  pars.Exact = solver.Solve(false);
+  pars.Fair = solver.Solve(true);
   return pars;
 }
 
+}  // namespace
+
+BothPars SolveBoth(const game::GameState& state, const SolveOptions& options) {
+  Solver solver(state, options);
+  return BothOn(solver);
+}
+
 BothPars SolveBoth(const game::level::Level& level, const SolveOptions& options) {
-  game::GameState state;
-  if (!InstallLevel(state, level)) {
-    BothPars pars;
-    pars.Exact.Why = kRefused;
-    pars.Fair.Why = kRefused;
-    return pars;
-  }
-  return SolveBoth(state, options);
+  Solver solver(level, options);
+  return BothOn(solver);
 }
 
 std::string DescribeBounds(const SolveOptions& options) {

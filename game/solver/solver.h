@@ -6,6 +6,7 @@
 // is accepted only after the replay through TLine::UpdateAll completes the level.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,25 @@ Solution Solve(const game::level::Level& level, const SolveOptions& options);
 // commit point (just loaded, or just committed) plans as the level's start does; one whose free
 // ends moved since plans each next segment from where it began.
 Solution Solve(const game::GameState& state, const SolveOptions& options);
+
+// One state made ready to solve: the candidate positions and every move tested are kept for the
+// next solve, so the exact and the fair solve share them. Each solve has its own count of work
+// against the bounds; the memory kept counts against both.
+class Solver {
+ public:
+  Solver(const game::GameState& state, const SolveOptions& options);
+  // From the level's start, as Solve(level, options).
+  Solver(const game::level::Level& level, const SolveOptions& options);
+  ~Solver();
+  Solver(const Solver&) = delete;
+  Solver& operator=(const Solver&) = delete;
+  // As Solve(state, options) with options.Fair = fair.
+  Solution Solve(bool fair);
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 struct BothPars {
   Solution Exact, Fair;

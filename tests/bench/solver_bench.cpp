@@ -36,7 +36,7 @@ void Count(void* p) {
 
 struct Figures {
   double Ms = 0;
-  long long States = 0;
+  long long States = 0, Tests = 0;
   int Candidates = 0;
   int Par = -1;
   double PeakMiB = 0;
@@ -56,12 +56,26 @@ Figures Run(const game::level::Level& level, bool fair, int repeat) {
         std::chrono::steady_clock::now() - started;
     best = std::min(best, took.count());
     f.States = sol.States;
+    f.Tests = sol.SegmentTests;
     f.Candidates = sol.Candidates;
     f.Par = sol.Found ? static_cast<int>(sol.Commits.size()) : -1;
     f.PeakMiB = double(peak_bytes.load() - base) / (1024.0 * 1024.0);
   }
   f.Ms = best;
   return f;
+}
+
+// Both solves on one solver, which shares the candidates and the moves tested.
+double RunBoth(const game::level::Level& level, int repeat) {
+  double best = 1e30;
+  for (int i = 0; i < repeat; ++i) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto both = game::solver::SolveBoth(level, game::solver::kShippedBounds);
+    const std::chrono::duration<double, std::milli> took =
+        std::chrono::steady_clock::now() - started;
+    best = std::min(best, took.count());
+  }
+  return best;
 }
 
 }  // namespace
@@ -97,9 +111,10 @@ int main(int argc, char** argv) {
   }
   std::sort(numbers.begin(), numbers.end());
   std::printf(
-      "| Level | Par | Fair par | Exact (ms) | Fair (ms) | States exact / fair | Candidates | "
-      "Peak heap exact / fair (MiB) |\n|---|---|---|---|---|---|---|---|\n");
-  double all = 0, worst = 0;
+      "| Level | Par | Fair par | Exact (ms) | Fair (ms) | Both shared (ms) | States exact / fair "
+      "| "
+      "Candidates | Peak heap exact / fair (MiB) |\n|---|---|---|---|---|---|---|---|---|\n");
+  double all = 0, worst = 0, shared = 0;
   for (int n : numbers) {
     const auto path = (dir / (std::to_string(n) + ".lvl")).string();
     std::ifstream file(path, std::ios::binary);
@@ -112,11 +127,16 @@ int main(int argc, char** argv) {
     }
     const Figures x = Run(*level, false, repeat);
     const Figures f = Run(*level, true, repeat);
+    const double both = RunBoth(*level, repeat);
     all += x.Ms + f.Ms;
+    shared += both;
     worst = std::max(worst, x.Ms + f.Ms);
-    std::printf("| %d | %d | %d | %.1f | %.1f | %lld / %lld | %d | %.1f / %.1f |\n", n, x.Par,
-                f.Par, x.Ms, f.Ms, x.States, f.States, x.Candidates, x.PeakMiB, f.PeakMiB);
+    std::printf(
+        "| %d | %d | %d | %.1f | %.1f | %.1f | %lld / %lld | %lld / %lld | %d | %.1f / %.1f |\n", n,
+        x.Par, f.Par, x.Ms, f.Ms, both, x.States, f.States, x.Tests, f.Tests, x.Candidates,
+        x.PeakMiB, f.PeakMiB);
   }
-  std::printf("\nall levels, exact + fair: %.0f ms; slowest level: %.0f ms\n", all, worst);
+  std::printf("\nall levels, exact + fair: %.0f ms; slowest level: %.0f ms; both shared: %.0f ms\n",
+              all, worst, shared);
   return 0;
 }

@@ -203,6 +203,25 @@ TEST_F(SolverTest, EachBoundStopsTheSolveAndIsNamed) {
   }
 }
 
+// The fair solve after the exact one on the same solver finds what it finds alone, testing only
+// the moves the exact solve did not.
+TEST_F(SolverTest, FairSolveAfterTheExactOneReusesItsTests) {
+  const auto level =
+      Level("start 80 560 1 1\nend 560 80\nobstacle 200 160 40 1000\nobstacle 400 -1000 40 1480\n");
+  game::solver::Solver solver(level, {});
+  const auto exact = solver.Solve(false);
+  const auto fair = solver.Solve(true);
+  game::solver::SolveOptions fair_options;
+  fair_options.Fair = true;
+  const auto alone = game::solver::Solve(level, fair_options);
+  ASSERT_TRUE(exact.Found) << exact.Why;
+  ASSERT_TRUE(fair.Found) << fair.Why;
+  EXPECT_EQ(fair.Commits, alone.Commits);
+  EXPECT_EQ(fair.States, alone.States);
+  EXPECT_LT(fair.SegmentTests, alone.SegmentTests);
+  EXPECT_GT(exact.SegmentTests, 0);
+}
+
 TEST_F(SolverTest, BoundsInWords) {
   EXPECT_EQ(game::solver::DescribeBounds(game::solver::kShippedBounds),
             "grid 20 px, up to 12 commits, 4000000 states, 200000000 segment tests, 256 MB");

@@ -1,6 +1,7 @@
 // The solver's figures: each shipped level solved (exact, then fair, at the shipped bounds) by
-// the native level tool and by the WebAssembly module in headless Chromium, and the editor's time
-// from a change to the new par on the screen. Reports; asserts nothing about time.
+// the native level tool and by the WebAssembly module in headless Chromium, with the states and
+// the memory the solver counts, and the editor's time from a change to the new par on the
+// screen. Reports; asserts nothing about time.
 //
 //   node solver_bench.mjs
 
@@ -29,31 +30,33 @@ try {
   await page.waitForFunction(() => document.body.dataset.state === 'ready');
   const names = (await readdir(join(kSource, 'res/lvl'))).filter((n) => n.endsWith('.lvl'))
     .sort((a, b) => parseInt(a) - parseInt(b));
-  console.log('| Level | Native exact + fair (ms) | WebAssembly exact + fair (ms) | Ratio |');
-  console.log('|---|---|---|---|');
+  console.log('| Level | Native exact + fair (ms) | WebAssembly exact + fair (ms) | Ratio | ' +
+              'States exact / fair | Solver memory exact / fair (MiB) |');
+  console.log('|---|---|---|---|---|---|');
   let nativeAll = 0, webAll = 0;
   for (const name of names) {
     const path = join(kSource, 'res/lvl', name);
     const bytes = [...await readFile(path)];
     const n = (await native(path, false)) + (await native(path, true));
-    const w = await page.evaluate(async (data) => {
+    const { w, states, peak } = await page.evaluate(async (data) => {
       const tools = await loadLevelTools();
       const started = performance.now();
-      tools.solve(Uint8Array.from(data), false);
-      tools.solve(Uint8Array.from(data), true);
-      return performance.now() - started;
+      const exact = tools.solve(Uint8Array.from(data), false);
+      const fair = tools.solve(Uint8Array.from(data), true);
+      return { w: performance.now() - started, states: `${exact.states} / ${fair.states}`,
+               peak: `${(exact.peakBytes / 1048576).toFixed(1)} / ${(fair.peakBytes / 1048576).toFixed(1)}` };
     }, bytes);
     nativeAll += n;
     webAll += w;
-    console.log(`| ${parseInt(name)} | ${n.toFixed(0)} | ${w.toFixed(0)} | ${(w / n).toFixed(2)} |`);
+    console.log(`| ${parseInt(name)} | ${n.toFixed(0)} | ${w.toFixed(0)} | ${(w / n).toFixed(2)} | ${states} | ${peak} |`);
   }
-  console.log(`| all | ${nativeAll.toFixed(0)} | ${webAll.toFixed(0)} | ${(webAll / nativeAll).toFixed(2)} |`);
+  console.log(`| all | ${nativeAll.toFixed(0)} | ${webAll.toFixed(0)} | ${(webAll / nativeAll).toFixed(2)} | | |`);
 
   // The editor on a shipped level: a change (one more end, far off every path) until the par it
   // brings is shown, as the page measures it from the change to the worker's last answer.
   console.log('\n| Level | Change to new par in the editor (ms) |');
   console.log('|---|---|');
-  for (const level of [1, 8, 16]) {
+  for (const level of [1, 8, 16, 30]) {
     const code = (await readFile(join(kSource, 'res/lvl', `${level}.lvl`))).toString('base64url');
     await page.goto(url + 'editor.html#level=' + code);
     await page.reload();
