@@ -51,7 +51,7 @@ struct SolveOptions {
   std::int64_t MaxStates = 4'000'000;
   // Segment-against-obstacle tests (and steps of like cost in finding the candidate positions):
   // the bound on the solve's work, counted so that it ends alike on every machine.
-  std::int64_t MaxSegmentTests = 200'000'000;
+  std::int64_t MaxSegmentTests = 100'000'000;
   // The solve's own memory: candidate positions, tested moves and states, counted as held.
   std::int64_t MaxBytes = std::int64_t{256} << 20;
   // Also refuse segments that cross an obstacle between the game's samples (steep and vertical
@@ -105,7 +105,7 @@ BothPars SolveBoth(const game::GameState& state, const SolveOptions& options);
 
 // The bounds the shipped levels are solved with (tools/make-levels.sh), and the editor's.
 inline constexpr SolveOptions kShippedBounds{.Grid = 20};
-// The bounds in words: "grid 20 px, up to 12 commits, 4000000 states, 200000000 segment tests,
+// The bounds in words: "grid 20 px, up to 12 commits, 4000000 states, 100000000 segment tests,
 // 256 MB".
 std::string DescribeBounds(const SolveOptions& options);
 // A found solution as the level tool writes it: the par in a comment, then its frames.

@@ -111,9 +111,9 @@ int main(int argc, char** argv) {
   }
   std::sort(numbers.begin(), numbers.end());
   std::printf(
-      "| Level | Par | Fair par | Exact (ms) | Fair (ms) | Both shared (ms) | States exact / fair "
-      "| "
-      "Candidates | Peak heap exact / fair (MiB) |\n|---|---|---|---|---|---|---|---|---|\n");
+      "| Level | Par | Fair par | Exact (ms) | Fair (ms) | Both shared (ms) | States exact / fair | "
+      "Segment tests exact / fair | Candidates | Peak heap exact / fair (MiB) |\n"
+      "|---|---|---|---|---|---|---|---|---|---|\n");
   double all = 0, worst = 0, shared = 0;
   for (int n : numbers) {
     const auto path = (dir / (std::to_string(n) + ".lvl")).string();

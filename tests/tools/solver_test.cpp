@@ -224,7 +224,7 @@ TEST_F(SolverTest, FairSolveAfterTheExactOneReusesItsTests) {
 
 TEST_F(SolverTest, BoundsInWords) {
   EXPECT_EQ(game::solver::DescribeBounds(game::solver::kShippedBounds),
-            "grid 20 px, up to 12 commits, 4000000 states, 200000000 segment tests, 256 MB");
+            "grid 20 px, up to 12 commits, 4000000 states, 100000000 segment tests, 256 MB");
 }
 
 // The game samples a segment once per unit of x, so a straight vertical move slips through a

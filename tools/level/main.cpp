@@ -48,7 +48,7 @@ Commands:
                                  With --fair no segment may cross an obstacle between the
                                  game's samples, as steep and vertical moves can in the game.
                                  The search stops at N states, N segment tests or N MB of
-                                 memory (defaults 4000000, 200000000, 256) and says so
+                                 memory (defaults 4000000, 100000000, 256) and says so
   code IN                        print the level's code, which a link to the game carries
                                  after "#level=" and "skerrilan --level" takes
   --help                         show this text
