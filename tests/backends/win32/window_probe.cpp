@@ -4,7 +4,7 @@
 //
 //   open [SCALE]        opens the window; "area X Y W H": its client area on the screen
 //   mark                later waits and counts look only at messages after this
-//   wait move X Y | down | up | key | close | inactive
+//   wait move X Y | down | up | key | close | inactive | active
 //                       pumps until such a message came after the mark: "ok" or "timeout"
 //   repeats             the Escape key-downs with the repeat bit since the mark
 //   motion              "DX DY" from the game's queries
@@ -47,6 +47,7 @@ bool Matches(const Seen& s, const std::string& what, int x, int y) {
   if (what == "key") return s.msg == WM_KEYUP;
   if (what == "close") return s.msg == WM_CLOSE;
   if (what == "inactive") return s.msg == WM_ACTIVATEAPP && s.wparam == FALSE;
+  if (what == "active") return s.msg == WM_ACTIVATEAPP && s.wparam == TRUE;
   return false;
 }
 
