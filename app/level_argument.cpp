@@ -31,12 +31,30 @@ bool LooksLikePath(std::string_view arg) {
 
 std::optional<std::string> ReadLevelArgument(std::string_view arg, std::string* problem) {
   std::string reason;
-  if (arg.find('#') != std::string_view::npos) {
+  // What is there on the disk comes first: a folder named like a code is still a folder. A path
+  // the system will not look into (too long for a name, a folder without permission) may still be
+  // a code or a link.
+  using platform::PathKind;
+  const PathKind kind = arg.empty() ? PathKind::kMissing : platform::KindOf(arg);
+  if (kind != PathKind::kMissing && kind != PathKind::kFile && kind != PathKind::kOther) {
+    *problem = Shown(arg) + " is " + platform::PathKindName(kind) + ", not a level file";
+    return std::nullopt;
+  }
+  platform::ReadStream::Failure failure;
+  std::unique_ptr<platform::ReadStream> stream;
+  if (kind == PathKind::kFile) {
+    stream = platform::ReadStream::Open(arg, &failure);
+    if (!stream) {
+      *problem = std::string("level file ") + Shown(arg) + " cannot be read: " + failure.reason;
+      return std::nullopt;
+    }
+  }
+  if (!stream && arg.find('#') != std::string_view::npos) {
     std::optional<std::string> bytes = game::level::DecodeLevelCode(arg, &reason);
     if (!bytes) *problem = std::string("the link ") + Shown(arg) + " carries no level: " + reason;
     return bytes;
   }
-  if (auto stream = platform::ReadStream::Open(arg)) {
+  if (stream) {
     if (arg.ends_with(".txt")) {
       *problem = Shown(arg) +
                  " is a level's text source; the game plays the file it compiles to: "
@@ -57,8 +75,9 @@ std::optional<std::string> ReadLevelArgument(std::string_view arg, std::string* 
   }
   // A name with a dot or a slash is meant as a file: what it holds as a code would only confuse.
   if (LooksLikePath(arg)) {
-    *problem = std::string("there is no level file ") + Shown(arg) +
-               " (or it cannot be opened, or it is not a file)";
+    *problem = kind == PathKind::kOther
+                   ? std::string("level file ") + Shown(arg) + " cannot be looked into"
+                   : std::string("there is no level file ") + Shown(arg);
     return std::nullopt;
   }
   std::optional<std::string> bytes = game::level::DecodeLevelCode(arg, &reason);

@@ -14,7 +14,8 @@ class Storage;
 namespace app {
 
 // The level a --level argument names: a level file (.lvl), a level's code, or a link that carries
-// one after "#level=". Checked as the game checks a level file; nothing, with the reason, when the
+// one after "#level=". What is on the disk is looked at first: an existing path is a level file or
+// is refused as what it is (a folder, a FIFO, a device), whatever its name looks like. Checked as the game checks a level file; nothing, with the reason, when the
 // argument names no level the game can play. Reads the file named and nothing else, so call it
 // before the working directory changes.
 std::optional<std::string> ReadLevelArgument(std::string_view arg, std::string* problem);

@@ -13,9 +13,12 @@ namespace platform {
 std::string SlashPath(std::string_view path);
 
 // What a path names, every link followed. A dangling link is kMissing, as a save makes the file it
-// points to; kOther is anything else (a FIFO, a device), or a path the system will not look into.
-enum class PathKind { kMissing, kFile, kFolder, kOther };
+// points to; a FIFO, a device or a socket is named where the system tells them apart; kOther is
+// anything else, or a path the system will not look into.
+enum class PathKind { kMissing, kFile, kFolder, kPipe, kDevice, kSocket, kOther };
 PathKind KindOf(std::string_view path);
+// The kind in words for a message about the path: "a folder", "a named pipe (FIFO)", ...
+const char* PathKindName(PathKind kind);
 
 // The path in full, as messages name a file so a player finds it from anywhere: from the working
 // directory when relative, "." and ".." parts taken away by name, no separator at the end.

@@ -81,7 +81,11 @@ PathKind KindOf(std::string_view path) {
     return errno == ENOENT ? PathKind::kMissing : PathKind::kOther;
   }
   if (S_ISREG(st.st_mode)) return PathKind::kFile;
-  return S_ISDIR(st.st_mode) ? PathKind::kFolder : PathKind::kOther;
+  if (S_ISDIR(st.st_mode)) return PathKind::kFolder;
+  if (S_ISFIFO(st.st_mode)) return PathKind::kPipe;
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return PathKind::kDevice;
+  if (S_ISSOCK(st.st_mode)) return PathKind::kSocket;
+  return PathKind::kOther;
 }
 
 std::string FullPath(std::string_view path) {

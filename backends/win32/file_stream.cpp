@@ -173,6 +173,7 @@ std::unique_ptr<ReadStream> ReadStream::Open(std::string_view path, Failure* fai
 
 PathKind KindOf(std::string_view path) {
   const std::wstring p = Widen(SlashPath(path));
+  if (IsDevicePath(p)) return PathKind::kDevice;
   DWORD attributes = 0;
   switch (Classify(p, &attributes)) {
     case Kind::kMissing:

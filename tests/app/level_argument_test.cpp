@@ -10,6 +10,15 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
+#include <cstdio>
+
 #include "app/level_argument.h"
 #include "game/level/level_code.h"
 #include "game/storage.h"
@@ -29,6 +38,9 @@ std::string LittleEndian(const std::vector<std::int32_t>& values) {
 
 const std::string kLevel = LittleEndian({1, 1, 0, 0, 0, 0, 100, 100, 1, 1, 200, 200});
 const std::string kCode = game::level::EncodeLevelCode(kLevel);
+// Another level's code, the name of a folder in the cases' directory.
+const std::string kFolderCode =
+    game::level::EncodeLevelCode(LittleEndian({1, 1, 0, 0, 0, 0, 50, 50, 1, 1, 250, 250}));
 constexpr std::int32_t kHugeObstacles = 134'217'726;
 
 struct ArgumentCase {
@@ -50,6 +62,18 @@ class LevelArgument : public ::testing::TestWithParam<ArgumentCase> {
     } while (!fs::create_directory(dir_));
     fs::current_path(dir_);
     fs::create_directories("levels/folder.lvl");
+    // A folder whose name, without a dot, is a valid level code.
+    fs::create_directories(kFolderCode);
+    fs::create_directories("levels/shared#level=" + kCode);
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo("levels/pipe.lvl", 0600), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "levels/socket.lvl");
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(sock);
+#endif
     Write("levels/17.lvl", kLevel);
     Write("mine", kLevel);
     Write("levels/cut.lvl", kLevel.substr(0, 40));
@@ -99,8 +123,18 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"Code", kCode, true, ""},
         ArgumentCase{"LinkToThePage", "http://localhost:8640/#level=" + kCode, true, ""},
         ArgumentCase{"LinkToTheEditor", "editor.html#level=" + kCode, true, ""},
-        ArgumentCase{"MissingFile", "levels/18.lvl", false, "no level file 'levels/18.lvl'"},
-        ArgumentCase{"Folder", "levels/folder.lvl", false, "no level file"},
+        ArgumentCase{"MissingFile", "levels/18.lvl", false,
+                     "there is no level file 'levels/18.lvl'"},
+        ArgumentCase{"Folder", "levels/folder.lvl", false,
+                     "'levels/folder.lvl' is a folder, not a level file"},
+        ArgumentCase{"FolderNamedLikeACode", kFolderCode, false, "is a folder, not a level file"},
+        ArgumentCase{"FolderNamedLikeALink", "levels/shared#level=" + kCode, false, "is a folder"},
+#ifndef _WIN32
+        ArgumentCase{"Fifo", "levels/pipe.lvl", false,
+                     "'levels/pipe.lvl' is a named pipe (FIFO), not a level file"},
+        ArgumentCase{"Device", "/dev/null", false, "'/dev/null' is a device, not a level file"},
+        ArgumentCase{"Socket", "levels/socket.lvl", false, "is a socket, not a level file"},
+#endif
         // A name is echoed on one line, whatever it holds.
         ArgumentCase{"NameWithNewlineAndEscapes", "levels/a\n\x1b[31mb.lvl", false,
                      "no level file 'levels/a\\n\\x1b[31mb.lvl'"},

@@ -425,6 +425,7 @@ TEST_F(GameTest, BadCommandLineEndsWithStatusTwoAndOpensNoWindow) {
        "skerrilan: --level: there is no level file 'x\\n\\x1b]0;owned\\x07.lvl'",
        1},
       {{"--scale\r\x1b[2K"}, "skerrilan: unknown option '--scale\\r\\x1b[2K'", 2},
+      {{"--level", "/"}, "skerrilan: --level: '/' is a folder, not a level file", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

@@ -257,11 +257,11 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenCase{"LinkToItself", [] { fs::create_symlink("f", "f"); }, std::nullopt,
                              PathKind::kOther, "Too many levels of symbolic links"},
                     OpenCase{"Fifo", [] { ASSERT_EQ(mkfifo("f", 0644), 0); }, std::nullopt,
-                             PathKind::kOther, "not a regular file"},
+                             PathKind::kPipe, "not a regular file"},
                     OpenCase{"Directory", [] { fs::create_directory("f"); }, std::nullopt,
                              PathKind::kFolder, "Is a directory"},
                     OpenCase{"Device", [] { fs::create_symlink("/dev/zero", "f"); }, std::nullopt,
-                             PathKind::kOther, "not a regular file"}),
+                             PathKind::kDevice, "not a regular file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An unreadable file is there: it must never pass for a missing one.
