@@ -39,6 +39,15 @@ bool IsXwayland(Display* display) {
   return found;
 }
 
+// The X event behind an event SDL passed on raw, or nullptr for any other.
+const XEvent* RawXEvent(const SDL_Event& event) {
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg ||
+      event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+    return nullptr;
+  }
+  return &event.syswm.msg->msg.x11.event;
+}
+
 // The key's symbol without modifiers as SDL's key code: printable ASCII as itself (letters in
 // lower case), and the other keys the game reads.
 int SdlKeyOf(Display* display, unsigned keycode) {
@@ -96,13 +105,10 @@ bool X11Connection::Attach(SDL_Window* window) {
 
 bool X11Connection::LeftButton(const SDL_Event& event, bool* down) const {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  if (display_ && event.type == SDL_SYSWMEVENT && event.syswm.msg &&
-      event.syswm.msg->subsystem == SDL_SYSWM_X11) {
-    const XEvent& x = event.syswm.msg->msg.x11.event;
-    if ((x.type == ButtonPress || x.type == ButtonRelease) && x.xbutton.button == Button1) {
-      *down = x.type == ButtonPress;
-      return true;
-    }
+  const XEvent* x = display_ ? RawXEvent(event) : nullptr;
+  if (x && (x->type == ButtonPress || x->type == ButtonRelease) && x->xbutton.button == Button1) {
+    *down = x->type == ButtonPress;
+    return true;
   }
 #else
   (void)event, (void)down;
@@ -127,13 +133,10 @@ std::vector<int> X11Connection::HeldKeys() const {
 
 bool X11Connection::KeyReleased(const SDL_Event& event, int* key) const {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  if (display_ && event.type == SDL_SYSWMEVENT && event.syswm.msg &&
-      event.syswm.msg->subsystem == SDL_SYSWM_X11) {
-    const XEvent& x = event.syswm.msg->msg.x11.event;
-    if (x.type == KeyRelease) {
-      *key = SdlKeyOf(static_cast<Display*>(display_), x.xkey.keycode);
-      return true;
-    }
+  const XEvent* x = display_ ? RawXEvent(event) : nullptr;
+  if (x && x->type == KeyRelease) {
+    *key = SdlKeyOf(static_cast<Display*>(display_), x->xkey.keycode);
+    return true;
   }
 #else
   (void)event, (void)key;
@@ -188,11 +191,9 @@ int X11Connection::Watch(void* self, SDL_Event* event) {
 bool X11Connection::PointerPosition(const SDL_Event& event, int width, int height, std::int64_t* x,
                                     std::int64_t* y, bool* crossing) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  if (!display_ || event.type != SDL_SYSWMEVENT || !event.syswm.msg ||
-      event.syswm.msg->subsystem != SDL_SYSWM_X11) {
-    return false;
-  }
-  const XEvent& e = event.syswm.msg->msg.x11.event;
+  const XEvent* raw_event = display_ ? RawXEvent(event) : nullptr;
+  if (!raw_event) return false;
+  const XEvent& e = *raw_event;
   // A held button grabs the pointer for the window, and positions go on outside it.
   constexpr unsigned kButtons = Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
   RawPointer raw{};
