@@ -88,7 +88,8 @@ std::optional<std::string> ReadLevelArgument(std::string_view arg, std::string* 
 std::unique_ptr<game::Storage> LevelArgumentStorage(std::string_view arg, std::string* problem) {
   std::optional<std::string> bytes = ReadLevelArgument(arg, problem);
   if (!bytes) return nullptr;
-  return std::make_unique<game::SingleLevelStorage>(std::move(*bytes), std::string(arg));
+  // The name stands in the game's messages about the level.
+  return std::make_unique<game::SingleLevelStorage>(std::move(*bytes), platform::Printable(arg));
 }
 
 bool UseLevelArgument(const Options& options, std::unique_ptr<game::Storage>* storage) {

@@ -9,10 +9,16 @@
 
 #include "game/files.h"
 #include "platform/file_stream.h"
+#include "platform/printable.h"
 
 namespace game {
 
 namespace {
+
+// A path as messages name it: in full, with control characters in its names written out.
+std::string Shown(std::string_view path) {
+  return platform::Printable(platform::FullPath(path));
+}
 
 std::string InFolder(const std::string& dir, std::string_view name) {
   return platform::SlashPath(dir) + "/" + std::string(name);
@@ -36,7 +42,7 @@ std::string FileStorage::InDir(std::string_view path) const {
 }
 
 std::string FileStorage::LevelName(std::int32_t n) const {
-  return platform::FullPath(InDir(LevelPath(n)));
+  return Shown(InDir(LevelPath(n)));
 }
 
 void FileStorage::SayOnce(const std::string& message, const std::string& level_part) {
@@ -57,7 +63,7 @@ std::int32_t FileStorage::ReadFrom(platform::ReadStream& stream, const std::stri
     std::fprintf(stderr,
                  "skerrilan: progress file %s holds %lld bytes, not the 4 of a level number; "
                  "starting at level 1\n",
-                 platform::FullPath(path).c_str(), static_cast<long long>(stream.Size()));
+                 Shown(path).c_str(), static_cast<long long>(stream.Size()));
     return 1;
   }
   return value;
@@ -67,7 +73,7 @@ std::int32_t FileStorage::LoadProgress() {
   const std::string beside = InDir(kProgressPath);
   platform::ReadStream::Failure failure;
   if (auto stream = platform::ReadStream::Open(beside, &failure)) return ReadFrom(*stream, beside);
-  const std::string shown = platform::FullPath(beside);
+  const std::string shown = Shown(beside);
   auto say_unread = [&](const std::string& then) {
     if (failure.missing) return;
     std::fprintf(stderr,
@@ -88,11 +94,11 @@ std::int32_t FileStorage::LoadProgress() {
     if (!stream) {
       if (!kept_failure.missing) {
         std::fprintf(stderr, "skerrilan: cannot read progress file %s: %s; leaving it as it is\n",
-                     platform::FullPath(kept).c_str(), kept_failure.reason.c_str());
+                     Shown(kept).c_str(), kept_failure.reason.c_str());
       }
       continue;
     }
-    say_unread("going on from " + platform::FullPath(kept));
+    say_unread("going on from " + Shown(kept));
     kept_dir_ = dir;
     return ReadFrom(*stream, kept);
   }
@@ -127,11 +133,11 @@ void FileStorage::SaveInDataDir(std::int32_t level, const std::string& why_moved
     const std::string kept = InFolder(dir, kProgressPath);
     std::string reason;
     if (!platform::MakeFolders(dir, &reason)) {
-      refused.push_back("make the folder " + platform::FullPath(dir) + ": " + reason);
+      refused.push_back("make the folder " + Shown(dir) + ": " + reason);
       continue;
     }
     if (const std::optional<std::string> why = Unreadable(kept)) {
-      refused.push_back("read progress file " + platform::FullPath(kept) + ": " + *why);
+      refused.push_back("read progress file " + Shown(kept) + ": " + *why);
       continue;
     }
     bool folder_refused = false;
@@ -140,15 +146,15 @@ void FileStorage::SaveInDataDir(std::int32_t level, const std::string& why_moved
       kept_dir_ = dir;
       std::string said = why_moved;
       for (const std::string& r : refused) said += "; cannot " + r;
-      SayOnce(said + "; keeping it in " + platform::FullPath(kept));
+      SayOnce(said + "; keeping it in " + Shown(kept));
       return;
     }
     // A file there that refuses (a read-only pin) stays the answer, as beside the game.
     if (!folder_refused) {
-      SayOnce("cannot write progress file " + platform::FullPath(kept) + ": " + reason, not_stored);
+      SayOnce("cannot write progress file " + Shown(kept) + ": " + reason, not_stored);
       return;
     }
-    refused.push_back("write in the folder " + platform::FullPath(dir) + ": " + reason);
+    refused.push_back("write in the folder " + Shown(dir) + ": " + reason);
   }
   std::string said = not_here;
   for (const std::string& r : refused) said += ", nor " + r;
@@ -162,11 +168,11 @@ void FileStorage::SaveProgress(std::int32_t level) {
     std::string reason;
     // Made again if it went away since.
     if (platform::MakeFolders(kept_dir_, &reason) && Save(kept, level, nullptr, &reason)) return;
-    SayOnce("cannot write progress file " + platform::FullPath(kept) + ": " + reason, not_stored);
+    SayOnce("cannot write progress file " + Shown(kept) + ": " + reason, not_stored);
     return;
   }
   const std::string beside = InDir(kProgressPath);
-  const std::string shown = platform::FullPath(beside);
+  const std::string shown = Shown(beside);
   // A file there that cannot be read may hold the player's progress: it is never written over.
   // Without a data folder, what is no file at all (a FIFO, a directory) is left to the save to
   // refuse with its own reason.
@@ -192,7 +198,7 @@ void FileStorage::SaveProgress(std::int32_t level) {
     return;
   }
   SaveInDataDir(level,
-                "the folder " + platform::FullPath(dir_.empty() ? "." : dir_) +
+                "the folder " + Shown(dir_.empty() ? "." : dir_) +
                     " cannot hold the progress file (" + reason + ")",
                 not_written);
 }

@@ -76,6 +76,7 @@ class LevelArgument : public ::testing::TestWithParam<ArgumentCase> {
 #endif
     Write("levels/17.lvl", kLevel);
     Write("mine", kLevel);
+    Write("levels/odd\nname.lvl", kLevel);
     Write("levels/cut.lvl", kLevel.substr(0, 40));
     Write("levels/17.txt", "start 100 100 1 1\nend 200 200\n");
     // 2 GB whose counts match it, as holes: refused from its counts, never read.
@@ -111,6 +112,8 @@ TEST_P(LevelArgument, GivesTheLevelOrSaysWhatIsWrong) {
   EXPECT_EQ(level->Bytes, kLevel);
   EXPECT_EQ(storage->ReadLevel(2), std::nullopt) << "the closing word follows";
   EXPECT_EQ(storage->LoadProgress(), 1);
+  EXPECT_EQ(storage->LevelName(1).find_first_of("\n\x1b"), std::string::npos)
+      << "the name the game's messages give the level";
   storage->SaveProgress(2);
   EXPECT_FALSE(fs::exists("progress"));
 }
@@ -120,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ArgumentCase{"RelativeFile", "levels/17.lvl", true, ""},
         ArgumentCase{"FileWithoutExtension", "mine", true, ""},
+        ArgumentCase{"FileWithNewlineInItsName", "levels/odd\nname.lvl", true, ""},
         ArgumentCase{"Code", kCode, true, ""},
         ArgumentCase{"LinkToThePage", "http://localhost:8640/#level=" + kCode, true, ""},
         ArgumentCase{"LinkToTheEditor", "editor.html#level=" + kCode, true, ""},

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -378,5 +379,22 @@ INSTANTIATE_TEST_SUITE_P(
                     FallbackCase{"FirstIsAFile", [](const fs::path& f) { WriteBytes(f, "x"); },
                                  "make the folder %f: Not a directory"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A game folder whose name holds a newline and a terminal's escape: the warning about its
+// progress file names it on one line, written out.
+TEST(ProgressMessages, NameTheFolderWithItsControlCharactersWrittenOut) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("skerrilan-odd\n\x1b[2J-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  WriteBytes(dir / "progress", "\x05\x06");
+  game::FileStorage storage(dir.string(), {});
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(storage.LoadProgress(), 1);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  fs::remove_all(dir);
+  EXPECT_NE(said.find("skerrilan-odd\\n\\x1b[2J-"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+}
 
 }  // namespace
