@@ -53,7 +53,14 @@ bool GameLoop::Step() {
     NewLevel();
   } else if (state.DoneLines && state.DoneLines->size() > done) {
     history_.Committed(state);
+    hint_.Clear();
   }
+  // The hint plans from the state at the last commit: where the free ends are now changes
+  // nothing.
+  if (input_.KeyHits(kKeyHint) % 2 != 0 && state.Finished == 0 && history_.Started()) {
+    hint_.Toggle(history_.Current());
+  }
+  hint_.Poll();
   // The broken file has been reported and the progress already holds its number; the state
   // left behind is the previous level's, so stop rather than play on in it.
   if (context.BrokenLevel != 0) {
@@ -62,7 +69,7 @@ bool GameLoop::Step() {
   }
   // An unchanged frame is neither drawn nor presented again: the screen still shows it, and
   // repaints it whenever the window system asks. The canvas stays cleared for the next one.
-  scene_.Render(canvas_, screen_, state, context.EndImage.get());
+  scene_.Render(canvas_, screen_, state, context.EndImage.get(), hint_.Shown());
   return true;
 }
 
@@ -75,9 +82,9 @@ bool GameLoop::Help() {
     input_.MotionX();
     input_.MotionY();
     input_.LeftPresses();
-    for (const int key :
-         {kKeyRestart, platform::kKeyBackspace, platform::kKeyPageUp, platform::kKeyPageDown,
-          platform::kCtrl + 'Z', platform::kCtrl + 'Y', platform::kCtrl + platform::kShift + 'Z'}) {
+    for (const int key : {kKeyRestart, kKeyHint, platform::kKeyBackspace, platform::kKeyPageUp,
+                          platform::kKeyPageDown, platform::kCtrl + 'Z', platform::kCtrl + 'Y',
+                          platform::kCtrl + platform::kShift + 'Z'}) {
       input_.KeyHits(key);
     }
   };
@@ -105,9 +112,9 @@ bool GameLoop::Help() {
     if (bytes) facts = ShippedLevelFacts(state.Level, bytes->Bytes);
     title = "Level " + std::to_string(state.Level) + (facts.Name.empty() ? "" : ": " + facts.Name);
   }
-  const HelpPage page =
-      MakeHelpPage(state, title, facts, history_.Commits(), records_.For(state.Level), hint_used_);
-  DrawGame(canvas_, state, game_.Context.EndImage.get());
+  const HelpPage page = MakeHelpPage(state, title, facts, history_.Commits(),
+                                     records_.For(state.Level), hint_.Used());
+  DrawGame(canvas_, state, game_.Context.EndImage.get(), hint_.Shown());
   DrawHelpPage(canvas_, page);
   screen_.PresentAll(canvas_);
   return true;
@@ -115,7 +122,8 @@ bool GameLoop::Help() {
 
 void GameLoop::NewLevel() {
   history_ = {};
-  hint_used_ = false;
+  // A restart keeps the count: the level is still being solved with what the hint showed.
+  hint_.NewLevel(game_.State.Finished == 0 ? game_.State.Level : 0);
   if (game_.State.Finished == 0) history_.Start(game_.State);
 }
 
@@ -140,7 +148,7 @@ void GameLoop::LoadRecords() {
 }
 
 void GameLoop::LeftLevel(std::int32_t level, int commits) {
-  const bool best = records_.Left(level, commits, hint_used_);
+  const bool best = records_.Left(level, commits, hint_.Used());
   const std::int32_t highest = records_.Highest;
   if (game_.State.Finished == 0) records_.Reached(game_.State.Level);
   if ((best || records_.Highest != highest) && records_writable_) {
@@ -200,6 +208,7 @@ void GameLoop::UndoRedo() {
   for (int i = 0; i < undo; ++i) moved = history_.Undo(game_.State) || moved;
   for (int i = 0; i < redo; ++i) moved = history_.Redo(game_.State) || moved;
   if (!moved) return;
+  hint_.Clear();
   // As a level start places it; where the pointer cannot be moved, steering goes on from where
   // it is, relative to the restored free ends. A press made before does not commit here.
   input_.MoveMouse(platform::SaturatedInt(game_.State.PointerX),

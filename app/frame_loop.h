@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "app/hint.h"
 #include "app/scene.h"
 #include "game/history.h"
 #include "game/records.h"
@@ -50,7 +51,11 @@ class GameLoop {
   const game::History& History() const { return history_; }
   // The player's records: the highest level reached, the best counts.
   const game::Records& Records() const { return records_; }
-  bool HintUsed() const { return hint_used_; }
+  // Whether a hint (kKeyHint) showed a step on this level.
+  bool HintUsed() const { return hint_.Used(); }
+  // Where hints are planned; by default a thread of the loop's own.
+  void UseHintPlanner(HintPlanner& planner) { hint_.UsePlanner(planner); }
+  const Asked& Shown() const { return hint_.Shown(); }
 
  private:
   // Page Up and Page Down: the level before or after, within those reached; from the closing
@@ -60,7 +65,8 @@ class GameLoop {
   void LoadRecords();
   // The click that leaves a level: its record, then the highest level reached.
   void LeftLevel(std::int32_t level, int commits);
-  // A level begins (loaded, restarted, chosen): nothing to take back, no hint used.
+  // A level begins (loaded, restarted, chosen): nothing to take back, nothing hinted on show;
+  // a restart keeps the count of hints used.
   void NewLevel();
   // F1 shows and hides the rules and keys over the picture; true while they are shown, when the
   // frame is theirs: play is paused.
@@ -77,7 +83,7 @@ class GameLoop {
   game::Records records_;
   bool records_loaded_ = false;
   bool records_writable_ = true;
-  bool hint_used_ = false;
+  Hint hint_;
   bool help_shown_ = false;
   int status_ = kExitOk;
 };

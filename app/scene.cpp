@@ -35,6 +35,9 @@ class Draw {
   virtual void DrawRect(float x, float y, float w, float h) = 0;
   virtual void DrawLine(float x1, float y1, float x2, float y2) = 0;
   virtual void DrawText(const char* text, float x, float y) = 0;
+  virtual void DrawRing(float x, float y) = 0;
+  // The colour the next call draws with, packed as Canvas::Rgb packs it.
+  virtual std::uint32_t Color() const = 0;
 
  protected:
   ~Draw() = default;
@@ -52,6 +55,20 @@ class Paint final : public Draw {
     canvas_.DrawLine(x1, y1, x2, y2, true);
   }
   void DrawText(const char* text, float x, float y) override { canvas_.DrawText(text, x, y); }
+  void DrawRing(float x, float y) override {
+    // The pixels whose centres lie between the ring's inner and outer circle.
+    const double inner = kRingRadius - kRingWidth / 2.0, outer = kRingRadius + kRingWidth / 2.0;
+    const int x0 = static_cast<int>(std::floor(x - outer)),
+              y0 = static_cast<int>(std::floor(y - outer));
+    for (int py = y0; py <= y0 + 2 * outer + 1; ++py) {
+      for (int px = x0; px <= x0 + 2 * outer + 1; ++px) {
+        const double dx = px + 0.5 - x, dy = py + 0.5 - y;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        if (d >= inner && d < outer) canvas_.Plot(float(px), float(py));
+      }
+    }
+  }
+  std::uint32_t Color() const override { return canvas_.Color(); }
 
  private:
   Canvas& canvas_;
@@ -102,9 +119,29 @@ void WalkLines(const game::GameState& state, Draw& d) {
   }
 }
 
+// A ring far off the canvas leaves no pixel on it; leaving it out keeps its pixel loop small.
+bool RingNearCanvas(const Asked::Point& p) {
+  constexpr float kReach = kRingRadius + kRingWidth;
+  return p.X > -kReach && p.X < Canvas::kWidth + kReach && p.Y > -kReach &&
+         p.Y < Canvas::kHeight + kReach;
+}
+
+// Over the level, in pure blue; the colour the level's drawing left is set again after, since
+// the closing word takes the last colour set.
+void WalkAsked(const Asked& asked, Draw& d) {
+  if (asked.rings.empty() && asked.message.empty()) return;
+  const std::uint32_t left = d.Color();
+  d.SetColor(0, 0, 255);
+  for (const Asked::Point& p : asked.rings) {
+    if (RingNearCanvas(p)) d.DrawRing(p.X, p.Y);
+  }
+  if (!asked.message.empty()) d.DrawText(asked.message.c_str(), kMessageX, kMessageY);
+  d.SetColor(int(left >> 16 & 0xFF), int(left >> 8 & 0xFF), int(left & 0xFF));
+}
+
 // The frame: the level, or only the closing word in the middle of the canvas.
 void WalkGame(const Canvas& canvas, const game::GameState& state, const platform::Image* end_image,
-              Draw& d) {
+              const Asked& asked, Draw& d) {
   if (state.Finished != 0) {
     d.DrawText(kClosingWord,
                static_cast<float>(Canvas::kWidth / 2 - canvas.TextWidth(kClosingWord) / 2),
@@ -113,6 +150,7 @@ void WalkGame(const Canvas& canvas, const game::GameState& state, const platform
     WalkEnds(state, end_image, d);
     WalkObstacles(state, d);
     WalkLines(state, d);
+    WalkAsked(asked, d);
   }
 }
 
@@ -140,7 +178,15 @@ std::uint32_t Bits(float f) {
   return std::bit_cast<std::uint32_t>(f);
 }
 
-enum Kind : std::uint32_t { kEnd = 1, kObstacle, kLine, kWord };
+// A text's own mark in its element's look (FNV-1a), so that a new text at the same place is a
+// change of the picture.
+std::uint32_t TextKey(const char* text) {
+  std::uint32_t h = 2166136261u;
+  for (const char* c = text; *c; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 16777619u;
+  return h;
+}
+
+enum Kind : std::uint32_t { kEnd = 1, kObstacle, kLine, kWord, kRing };
 
 }  // namespace
 
@@ -181,9 +227,10 @@ void SetUpCanvas(Canvas& canvas) {
   canvas.SetLineWidth(2.0f);
 }
 
-void DrawGame(Canvas& canvas, const game::GameState& state, const platform::Image* end_image) {
+void DrawGame(Canvas& canvas, const game::GameState& state, const platform::Image* end_image,
+              const Asked& asked) {
   Paint paint(canvas);
-  WalkGame(canvas, state, end_image, paint);
+  WalkGame(canvas, state, end_image, asked, paint);
 }
 
 void RenderGame(Canvas& canvas, platform::Screen& screen, const game::GameState& state,
@@ -246,7 +293,7 @@ void DrawnFrame::AddLine(const DrawnElement& look, double ax, double ay, double 
 }
 
 DrawnFrame DrawnFrame::Capture(const Canvas& canvas, const game::GameState& state,
-                               const platform::Image* end_image) {
+                               const platform::Image* end_image, const Asked& asked) {
   // Each element as the drawing walks it: the colour the canvas would hold when it is drawn, and
   // the boxes its pixels fall in.
   class Describe final : public Draw {
@@ -277,9 +324,16 @@ DrawnFrame DrawnFrame::Capture(const Canvas& canvas, const game::GameState& stat
     }
     void DrawText(const char* text, float x, float y) override {
       const double w = canvas_.TextWidth(text) + platform::font::kGlyphWidth;
-      frame_.Add({kWord, color_, {Bits(x), Bits(y)}},
+      // The text itself is part of the look: two messages at one place differ.
+      frame_.Add({kWord, color_, {Bits(x), Bits(y), TextKey(text)}},
                  BoxAround(x, y, x + w, y + platform::font::kGlyphHeight, 0));
     }
+    void DrawRing(float x, float y) override {
+      const double outer = kRingRadius + kRingWidth / 2.0;
+      frame_.Add({kRing, color_, {Bits(x), Bits(y)}},
+                 BoxAround(x - outer, y - outer, x + outer, y + outer, 0));
+    }
+    std::uint32_t Color() const override { return color_; }
 
    private:
     DrawnFrame& frame_;
@@ -292,7 +346,7 @@ DrawnFrame DrawnFrame::Capture(const Canvas& canvas, const game::GameState& stat
   f.settings_ = {std::uint32_t(state.Finished), canvas.ClearColor(), Bits(canvas.LineWidth()),
                  end_image};
   Describe describe(f, canvas);
-  WalkGame(canvas, state, end_image, describe);
+  WalkGame(canvas, state, end_image, asked, describe);
   return f;
 }
 
@@ -408,6 +462,10 @@ class PaintInClip final : public Draw {
   void DrawText(const char* text, float x, float y) override {
     if (Next()) paint_.DrawText(text, x, y);
   }
+  void DrawRing(float x, float y) override {
+    if (Next()) paint_.DrawRing(x, y);
+  }
+  std::uint32_t Color() const override { return paint_.Color(); }
 
  private:
   // Whether the next element in drawing order reaches into the clip. The frame was captured from
@@ -430,12 +488,12 @@ class PaintInClip final : public Draw {
 }  // namespace
 
 bool Scene::Render(Canvas& canvas, platform::Screen& screen, const game::GameState& state,
-                   const platform::Image* end_image) {
-  DrawnFrame next = DrawnFrame::Capture(canvas, state, end_image);
+                   const platform::Image* end_image, const Asked& asked) {
+  DrawnFrame next = DrawnFrame::Capture(canvas, state, end_image, asked);
   std::vector<Rect> changes{Canvas::FullCanvas()};
   if (!shown_) {
     // The first frame is drawn over the canvas as it came.
-    DrawGame(canvas, state, end_image);
+    DrawGame(canvas, state, end_image, asked);
   } else {
     // Every later one over a cleared canvas, so the second differs from the first wherever the
     // two backgrounds do.
@@ -454,11 +512,11 @@ bool Scene::Render(Canvas& canvas, platform::Screen& screen, const game::GameSta
       canvas.Cls();
       if (Area(box) * 2 > Area(Canvas::FullCanvas())) {
         // Most elements reach into a box that big: testing each would only add to drawing it.
-        DrawGame(canvas, state, end_image);
+        DrawGame(canvas, state, end_image, asked);
         continue;
       }
       PaintInClip paint(canvas, next);
-      WalkGame(canvas, state, end_image, paint);
+      WalkGame(canvas, state, end_image, asked, paint);
     }
     canvas.ResetClip();
     if (changes.front().Empty()) changes.clear();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/rect.h"
@@ -37,13 +38,31 @@ template <class T>
 void RenderAll(const game::GameState& state, const platform::Image* end_image,
                platform::Canvas& canvas);
 
+// What the player asked to see over the level, drawn on top of it in pure blue; nothing while
+// nothing is asked, so the level's picture stays exactly its own.
+struct Asked {
+  struct Point {
+    float X = 0, Y = 0;
+    bool operator==(const Point&) const = default;
+  };
+  // Ring markers of radius kRingRadius, kRingWidth pixels wide, centred on each point.
+  std::vector<Point> rings;
+  // One line of the 8 x 16 font at kMessageX, kMessageY; none when empty.
+  std::string message;
+  bool operator==(const Asked&) const = default;
+};
+inline constexpr int kRingRadius = 6;
+inline constexpr int kRingWidth = 2;
+inline constexpr int kMessageX = 8;
+inline constexpr int kMessageY = 616;
+
 // The drawing state every frame of the game relies on: white background, lines 2 pixels wide.
 void SetUpCanvas(platform::Canvas& canvas);
 
 // Draws the frame from the game state (or only the closing word) onto the canvas, without
-// presenting or clearing it.
+// presenting or clearing it. What was asked is drawn over a level, never over the closing word.
 void DrawGame(platform::Canvas& canvas, const game::GameState& state,
-              const platform::Image* end_image);
+              const platform::Image* end_image, const Asked& asked = {});
 // Draws the frame, presents the whole of it, then clears.
 void RenderGame(platform::Canvas& canvas, platform::Screen& screen, const game::GameState& state,
                 const platform::Image* end_image);
@@ -68,7 +87,7 @@ struct DrawnElement {
 class DrawnFrame {
  public:
   static DrawnFrame Capture(const platform::Canvas& canvas, const game::GameState& state,
-                            const platform::Image* end_image);
+                            const platform::Image* end_image, const Asked& asked = {});
 
   // Where the pictures of two frames can differ: nothing when they are the same picture, the
   // whole canvas when a setting of every element differs, else the old and new bounds of each
@@ -106,7 +125,7 @@ class Scene {
  public:
   // False, with nothing drawn or presented, when the frame is the picture already on show.
   bool Render(platform::Canvas& canvas, platform::Screen& screen, const game::GameState& state,
-              const platform::Image* end_image);
+              const platform::Image* end_image, const Asked& asked = {});
 
  private:
   std::optional<DrawnFrame> shown_;

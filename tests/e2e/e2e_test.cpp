@@ -25,6 +25,7 @@ constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kGrey{64, 64, 64};
 constexpr Rgb kGreen{0, 255, 0};
 constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kBlue{0, 0, 255};
 
 // Counts pixels of a colour in a box of the screenshot.
 int CountIn(const std::vector<std::uint32_t>& shot, int w, int x0, int y0, int x1, int y1,
@@ -156,6 +157,37 @@ TEST_F(GameTest, HelpPageComesAndGoesLeavingThePictureAsItWas) {
   game->Key("F1");
   EXPECT_TRUE(game->WaitFor([&](const auto& shot) { return shot == before; }))
       << "the page left something behind";
+}
+
+// H rings the next commit point in blue: on a one-line level, the end the one commit reaches. No
+// blue before it; H again, and a commit, take it away.
+TEST_F(GameTest, HintRingsTheNextCommitPointInBlueUntilHAgainOrACommit) {
+  install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
+  auto game = Start();
+  ASSERT_TRUE(game->HasWindow());
+  const int w = game->Width(), h = game->Height();
+  auto blue = [&](const std::vector<std::uint32_t>& shot) {
+    return CountIn(shot, w, 0, 0, w - 1, h - 1, kBlue);
+  };
+  auto ringed = [&](const std::vector<std::uint32_t>& shot) {
+    const int near = CountIn(shot, w, 292, 292, 308, 308, kBlue);
+    return near > 20 && near == blue(shot);
+  };
+  game->MoveTo(200, 150);
+  ASSERT_TRUE(game->WaitForPixel(150, 125, kGrey));
+  EXPECT_EQ(blue(game->Screenshot()), 0) << "blue before H";
+  game->Key("h");
+  ASSERT_TRUE(game->WaitFor(ringed)) << "no ring on the end only";
+  game->Key("h");
+  ASSERT_TRUE(game->WaitFor([&](const auto& shot) { return blue(shot) == 0; }))
+      << "H again left the ring";
+  game->Key("h");
+  ASSERT_TRUE(game->WaitFor(ringed));
+  game->Click();
+  ASSERT_TRUE(game->WaitFor([&](const auto& shot) { return blue(shot) == 0; }))
+      << "the commit left the ring";
+  game->Key("Escape");
+  EXPECT_EQ(game->WaitExit(), 0);
 }
 
 TEST_F(GameTest, SegmentAcrossAnObstacleIsRedAndItsClickIgnored) {
