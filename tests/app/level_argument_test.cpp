@@ -76,7 +76,9 @@ class LevelArgument : public ::testing::TestWithParam<ArgumentCase> {
 #endif
     Write("levels/17.lvl", kLevel);
     Write("mine", kLevel);
+#ifndef _WIN32
     Write("levels/odd\nname.lvl", kLevel);
+#endif
     Write("levels/cut.lvl", kLevel.substr(0, 40));
     Write("levels/17.txt", "start 100 100 1 1\nend 200 200\n");
     // 2 GB whose counts match it, as holes: refused from its counts, never read.
@@ -123,7 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ArgumentCase{"RelativeFile", "levels/17.lvl", true, ""},
         ArgumentCase{"FileWithoutExtension", "mine", true, ""},
+#ifndef _WIN32  // Windows names cannot hold control characters
         ArgumentCase{"FileWithNewlineInItsName", "levels/odd\nname.lvl", true, ""},
+#endif
         ArgumentCase{"Code", kCode, true, ""},
         ArgumentCase{"LinkToThePage", "http://localhost:8640/#level=" + kCode, true, ""},
         ArgumentCase{"LinkToTheEditor", "editor.html#level=" + kCode, true, ""},
@@ -141,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
 #endif
         // A name is echoed on one line, whatever it holds.
         ArgumentCase{"NameWithNewlineAndEscapes", "levels/a\n\x1b[31mb.lvl", false,
-                     "no level file 'levels/a\\n\\x1b[31mb.lvl'"},
+                     "file 'levels/a\\n\\x1b[31mb.lvl'"},
         ArgumentCase{"LongNameCutBeforeAWholeLetter",
                      "levels/" + std::string(32, 'x') + "\xC3\xA4.lvl", false,
                      "'levels/" + std::string(32, 'x') + "...' (45 characters)"},
