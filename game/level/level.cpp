@@ -3,7 +3,8 @@
 #include "game/level/level.h"
 
 #include <charconv>
-#include <sstream>
+#include <initializer_list>
+#include <string>
 
 #include "platform/little_endian.h"
 
@@ -336,29 +337,35 @@ std::optional<Level> ParseLevelText(std::string_view text, const std::string& na
 }
 
 std::string FormatLevelText(const Level& level) {
-  std::ostringstream out;
+  // Plain appends rather than a string stream, which would bring the C++ locale library into
+  // every statically linked program (the Windows game).
+  std::string out;
+  auto values = [&out](const char* word, std::initializer_list<std::int64_t> numbers) {
+    out += word;
+    for (const std::int64_t n : numbers) (out += ' ') += std::to_string(n);
+    out += '\n';
+  };
   if (level.Header != NaturalCounts(level)) {
-    out << "# starts ends obstacles lasers portals switches\ncounts";
-    for (auto c : level.Header) out << ' ' << c;
-    out << '\n';
+    out += "# starts ends obstacles lasers portals switches\n";
+    out += "counts";
+    for (auto c : level.Header) (out += ' ') += std::to_string(c);
+    out += '\n';
   }
-  for (const auto& s : level.Starts) {
-    out << "start " << s.X << ' ' << s.Y << ' ' << s.FX << ' ' << s.FY << '\n';
-  }
-  for (const auto& e : level.Ends) out << "end " << e.X << ' ' << e.Y << '\n';
-  for (const auto& o : level.Obstacles) {
-    out << "obstacle " << o.X << ' ' << o.Y << ' ' << o.W << ' ' << o.H << '\n';
-  }
+  for (const auto& s : level.Starts) values("start", {s.X, s.Y, s.FX, s.FY});
+  for (const auto& e : level.Ends) values("end", {e.X, e.Y});
+  for (const auto& o : level.Obstacles) values("obstacle", {o.X, o.Y, o.W, o.H});
   static constexpr char kHex[] = "0123456789abcdef";
   for (std::size_t i = 0; i < level.Trailing.size(); i += 16) {
-    out << "trailing";
+    out += "trailing";
     for (std::size_t j = i; j < level.Trailing.size() && j < i + 16; ++j) {
       const auto b = static_cast<unsigned char>(level.Trailing[j]);
-      out << ' ' << kHex[b >> 4] << kHex[b & 15];
+      out += ' ';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
     }
-    out << '\n';
+    out += '\n';
   }
-  return out.str();
+  return out;
 }
 
 }  // namespace game::level
