@@ -1,6 +1,9 @@
 #include "app/desktop_start.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app/level_argument.h"
@@ -36,8 +39,11 @@ DesktopStart PrepareDesktop(std::span<const std::string_view> args, const char* 
       break;
   }
 
-  // A relative --level path names a file from where the player started the game.
-  if (!UseLevelArgument(start.options, &start.one_level)) {
+  // A relative --level path names a file from where the player started the game; a bare number
+  // is a shipped level, checked against the levels reached once the game's folder is known.
+  const std::optional<std::int32_t> number =
+      start.options.level ? LevelNumberArgument(*start.options.level) : std::nullopt;
+  if (!number && !UseLevelArgument(start.options, &start.one_level)) {
     start.exit_status = kExitUsage;
     return start;
   }
@@ -49,6 +55,18 @@ DesktopStart PrepareDesktop(std::span<const std::string_view> args, const char* 
   }
   start.files = std::make_unique<game::FileStorage>(
       beside_executable ? platform::ExecutableDir() : "", platform::UserDataDirs());
+  if (number) {
+    const std::int32_t highest = HighestReached(*start.files);
+    if (*number < 1 || *number > highest || !start.files->ReadLevel(*number)) {
+      std::fprintf(stderr,
+                   "skerrilan: --level: level %d has not been reached; the levels reached are 1 "
+                   "to %d\n",
+                   static_cast<int>(*number), static_cast<int>(std::max(highest, 1)));
+      start.exit_status = kExitUsage;
+      return start;
+    }
+    start.one_level = std::make_unique<StartAtLevel>(*start.files, *number);
+  }
   return start;
 }
 

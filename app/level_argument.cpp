@@ -1,11 +1,15 @@
-// Reading the level a --level argument names: a file, a code or a link.
+// Reading the level a --level argument names: a file, a level number, a code or a link.
 #include "app/level_argument.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "game/files.h"
 #include "game/level/level.h"
 #include "game/level/level_code.h"
+#include "game/records.h"
 #include "game/storage.h"
 #include "platform/file_stream.h"
 #include "platform/printable.h"
@@ -83,6 +87,34 @@ std::optional<std::string> ReadLevelArgument(std::string_view arg, std::string* 
   std::optional<std::string> bytes = game::level::DecodeLevelCode(arg, &reason);
   if (!bytes) *problem = Shown(arg) + " is neither a level file nor a level code: " + reason;
   return bytes;
+}
+
+std::optional<std::int32_t> LevelNumberArgument(std::string_view arg) {
+  // More digits than any level number has are a code's.
+  constexpr std::size_t kMostDigits = 9;
+  if (arg.empty() || arg.size() > kMostDigits) return std::nullopt;
+  for (const char c : arg) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  // An existing path comes first: a file named 5 is a level file.
+  if (platform::ReadStream::Open(arg)) return std::nullopt;
+  return static_cast<std::int32_t>(std::stol(std::string(arg)));
+}
+
+std::int32_t StartAtLevel::LoadProgress() {
+  if (std::exchange(started_, true)) return files_.LoadProgress();
+  return level_;
+}
+
+std::int32_t HighestReached(game::Storage& storage) {
+  std::int32_t highest = storage.LoadProgress();
+  if (const auto bytes = storage.LoadRecords()) {
+    std::string problem;
+    if (const auto records = game::DecodeRecords(*bytes, &problem)) {
+      highest = std::max(highest, records->Highest);
+    }
+  }
+  return highest;
 }
 
 std::unique_ptr<game::Storage> LevelArgumentStorage(std::string_view arg, std::string* problem) {

@@ -75,7 +75,8 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
 
 std::string Usage(std::string_view program) {
   const std::string p(program);
-  return "usage: " + p + " [--scale N | --scale auto] [--level FILE|CODE|LINK]\n" + "       " + p +
+  return "usage: " + p + " [--scale N | --scale auto] [--level FILE|CODE|LINK|N]\n" + "       " +
+         p +
          " --help | --version\n"
          "\n"
          "Steer the free end of every line at once with the mouse; each line moves it by its own\n"
@@ -87,6 +88,10 @@ std::string Usage(std::string_view program) {
          "               end within 10 pixels of an end point finishes its line there; with\n"
          "               every line finished, the next click loads the next level\n"
          "  R            starts the level again from its beginning\n"
+         "  Ctrl+Z       takes back the last click that committed (Backspace too); Ctrl+Y or\n"
+         "               Ctrl+Shift+Z commits it again\n"
+         "  Page Up/Down the level before or after, among those reached\n"
+         "  F1           shows and hides the level's rules, its par and the keys\n"
          "  Escape       ends the game; the level reached is kept in the file \"progress\"\n"
          "               beside the game and restored at the next start\n"
          "\n"
@@ -98,6 +103,7 @@ std::string Usage(std::string_view program) {
          "  --level L    plays one level, then the closing word, and leaves the level reached\n"
          "               as it was. L is a level file (.lvl), a level's code, or a link that\n"
          "               ends in #level=CODE\n"
+         "  --level N    starts at level N, if it has been reached, and plays on from there\n"
          "  --help       prints this and exits\n"
          "  --version    prints the version and exits\n";
 }

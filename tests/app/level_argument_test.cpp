@@ -2,10 +2,12 @@
 // game checks its levels; anything else is refused with the reason, before any window opens.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 
 #include "app/level_argument.h"
 #include "game/level/level_code.h"
+#include "game/records.h"
 #include "game/storage.h"
 
 namespace {
@@ -172,5 +175,54 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"LinkWithoutLevel", "http://localhost:8640/#about", false,
                      "carries no level: the link has no \"#level=\""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A bare number is a level to start at, unless a file has that name; digits beyond any level
+// number are a code's.
+TEST(LevelNumberArgument, DigitsAreALevelNumberUnlessAFileHasThatName) {
+  const fs::path dir = fs::temp_directory_path() / ("skerrilan-number-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path old = fs::current_path();
+  fs::current_path(dir);
+  std::ofstream("7", std::ios::binary) << "a file named 7";
+  const struct {
+    const char* arg;
+    std::optional<std::int32_t> number;
+  } cases[] = {{"5", 5},
+               {"30", 30},
+               {"0", 0},
+               {"007", 7},
+               {"7", std::nullopt},
+               {"-3", std::nullopt},
+               {"5.lvl", std::nullopt},
+               {"", std::nullopt},
+               {"1234567890", std::nullopt},
+               {"12a", std::nullopt}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(app::LevelNumberArgument(c.arg), c.number) << "'" << c.arg << "'";
+  }
+  fs::current_path(old);
+  fs::remove_all(dir);
+}
+
+// Started at a chosen level, the game plays on from it with the storage's own progress after.
+TEST(StartAtLevel, GivesTheChosenLevelOnceThenTheStoragesOwn) {
+  game::MemoryStorage files;
+  files.SaveProgress(9);
+  app::StartAtLevel start(files, 4);
+  EXPECT_EQ(start.LoadProgress(), 4);
+  start.SaveProgress(5);
+  EXPECT_EQ(files.Progress(), 5);
+  EXPECT_EQ(start.LoadProgress(), 5);
+  game::Records records;
+  records.Reached(12);
+  files.SaveRecords(game::EncodeRecords(records));
+  EXPECT_EQ(app::HighestReached(files), 12);
+  files.SaveRecords("damaged");
+  EXPECT_EQ(app::HighestReached(files), 5) << "without records, the level the progress names";
+}
 
 }  // namespace

@@ -438,6 +438,34 @@ TEST_F(GameTest, LevelOnTheCommandLineIsPlayedAloneAndLeavesTheProgressAsItWas) 
   EXPECT_FALSE(fs::exists(elsewhere.Dir() / "progress"));
 }
 
+// --level 2 starts at shipped level 2 when it has been reached, and plays on and saves from there
+// as from the stored level; a level not reached yet is refused with the levels that are.
+TEST_F(GameTest, LevelNumberStartsAtAReachedLevelAndPlaysOnFromIt) {
+  install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
+  install_.WriteLevel(2, Level({{500, 100, 1, 1}}, {{500, 500}}, {}));
+  install_.WriteLevel(3, Level({{100, 500, 1, 1}}, {{300, 500}}, {}));
+  install_.WriteProgress(1);
+  {
+    Game game(install_, "/", {}, {"--level", "2"});
+    EXPECT_EQ(game.WaitExit(), 2);
+    EXPECT_FALSE(game.HasWindow());
+    EXPECT_NE(game.StderrText().find("skerrilan: --level: level 2 has not been reached; the "
+                                     "levels reached are 1 to 1"),
+              std::string::npos)
+        << game.StderrText();
+  }
+  install_.WriteProgress(3);
+  auto game = Start("/", {"--level", "2"});
+  ASSERT_TRUE(game->HasWindow());
+  ASSERT_NO_FATAL_FAILURE(FinishAndAdvance(*game, 500, 500));
+  game->MoveTo(300, 500);
+  ASSERT_TRUE(game->WaitForPixel(200, 500, kGrey)) << "level 3 follows level 2";
+  EXPECT_EQ(ReadProgress(install_.Dir()), 3);
+  game->Key("Escape");
+  EXPECT_EQ(game->WaitExit(), 0);
+  EXPECT_EQ(ReadProgress(install_.Dir()), 3);
+}
+
 TEST_F(GameTest, BadCommandLineEndsWithStatusTwoAndOpensNoWindow) {
   install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
   struct Case {
