@@ -22,6 +22,11 @@ int RunDesktopGame(game::Storage* storage, platform::Input& input, platform::Scr
   game::Game game;
   game.Context.StorageSource = storage;
   if (const int status = StartGame(game, canvas, &input); status != kExitOk) return status;
+  if (!game.Context.MissingLevels.empty() && pace.tell) {
+    pace.tell("The level folder " + game.Context.MissingLevels +
+              " is missing, so there is no level to play. The level you reached is kept: "
+              "reinstall the game to play on.");
+  }
   std::unique_ptr<FrameLog> log = FrameLog::FromEnvironment(pace.uploads);
   const auto steady_ns = [] {
     return std::uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(

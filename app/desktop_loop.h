@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace game {
 class Storage;
@@ -23,6 +24,9 @@ struct DesktopPace {
   std::function<void(int ms)> wait_events;
   // Pictures the screen has sent so far, for the frame log.
   std::function<std::uint64_t()> uploads;
+  // Shows a line the player must see where standard error is out of sight (a message box on
+  // Windows); empty where stderr is the place.
+  std::function<void(const std::string&)> tell;
 };
 
 // Starts the game on the storage and runs its frames until it ends: paced by the frame timer or,

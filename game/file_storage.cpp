@@ -2,13 +2,16 @@
 
 #include "game/file_storage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "game/files.h"
+#include "game/records.h"
 #include "platform/file_stream.h"
+#include "platform/little_endian.h"
 #include "platform/printable.h"
 
 namespace game {
@@ -201,6 +204,51 @@ void FileStorage::SaveProgress(std::int32_t level) {
                 "the folder " + Shown(dir_.empty() ? "." : dir_) +
                     " cannot hold the progress file (" + reason + ")",
                 not_written);
+}
+
+std::string FileStorage::RecordsPath() const {
+  return kept_dir_.empty() ? InDir(kRecordsPath) : InFolder(kept_dir_, kRecordsPath);
+}
+
+std::string FileStorage::RecordsName() const {
+  return platform::FullPath(RecordsPath());
+}
+
+std::optional<std::string> FileStorage::LoadRecords() {
+  const std::string path = RecordsPath();
+  platform::ReadStream::Failure failure;
+  auto stream = platform::ReadStream::Open(path, &failure);
+  if (!stream) {
+    if (!failure.missing) {
+      records_unreadable_ = true;
+      SayOnce("cannot read records file " + platform::FullPath(path) + ": " + failure.reason +
+              "; leaving it as it is, and this run keeps no records");
+    }
+    return std::nullopt;
+  }
+  // More than the largest records file can hold is damage: a byte past it is enough to tell.
+  constexpr std::int64_t kMostBytes = 12 + 8 * std::int64_t{Records::kMostLevels};
+  return stream->Read(std::min<std::int64_t>(stream->Size(), kMostBytes + 1));
+}
+
+void FileStorage::SaveRecords(const std::string& bytes) {
+  const std::string path = RecordsPath();
+  if (records_unreadable_) return;
+  platform::WriteStream stream(path);
+  // The records are 32-bit values, written as the file layer writes every number.
+  for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    stream.WriteInt(platform::GetLittleEndian(bytes.data() + i));
+  }
+  std::string reason;
+  if (!stream.Close(&reason)) {
+    SayOnce("cannot write records file " + platform::FullPath(path) + ": " + reason +
+            "; the records are not stored");
+  }
+}
+
+std::string FileStorage::MissingLevelFolder() const {
+  const std::string folder = InDir("res/lvl");
+  return platform::KindOf(folder) == platform::PathKind::kFolder ? "" : platform::FullPath(folder);
 }
 
 }  // namespace game

@@ -19,6 +19,7 @@ class ReadStream;
 namespace game {
 
 inline constexpr const char* kProgressPath = "progress";
+inline constexpr const char* kRecordsPath = "records";
 
 // "res/lvl/<n>.lvl" and "progress", saved crash-safe, through the platform's file layer. A level
 // file is read only as far as its counts reach. Messages name each file by its full path, each
@@ -36,9 +37,17 @@ class FileStorage final : public Storage {
   std::string LevelName(std::int32_t n) const override;
   std::int32_t LoadProgress() override;
   void SaveProgress(std::int32_t level) override;
+  // "records", beside the progress file wherever that one is kept; one that is there but cannot
+  // be read is never written over.
+  std::optional<std::string> LoadRecords() override;
+  void SaveRecords(const std::string& bytes) override;
+  std::string RecordsName() const override;
+  std::string MissingLevelFolder() const override;
 
  private:
   std::string InDir(std::string_view path) const;
+  // The records file: in the folder the progress file is kept in.
+  std::string RecordsPath() const;
   // The number in a progress file that opened; 1, said, when it holds no level number.
   static std::int32_t ReadFrom(platform::ReadStream& stream, const std::string& path);
   // The data folders in the order a save tries them: the one progress was read from first.
@@ -56,6 +65,7 @@ class FileStorage final : public Storage {
   // Saves go straight to kept_dir_.
   bool in_data_dir_ = false;
   std::set<std::string> said_;
+  bool records_unreadable_ = false;
 };
 
 }  // namespace game

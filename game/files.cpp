@@ -108,6 +108,16 @@ std::int32_t LoadLevel(GameState& state, GameContext& context, std::int32_t n) {
   Storage& store = context.Store();
   const std::optional<LevelBytes> bytes = store.ReadLevel(n);
   if (!bytes) {
+    // No levels at all is a broken install, not a finished game: the level reached stays.
+    if (const std::string folder = store.MissingLevelFolder(); !folder.empty()) {
+      std::fprintf(stderr,
+                   "skerrilan: the level folder %s is missing, so there is no level to play; the "
+                   "level reached is kept (reinstall the game to play on)\n",
+                   folder.c_str());
+      context.MissingLevels = folder;
+      state.Finished = 1;
+      return kLevelMissing;
+    }
     state.Level = 1;
     SaveProgress(state, context);
     state.Finished = 1;

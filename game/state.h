@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "game/model.h"
 
@@ -70,6 +71,9 @@ class GameContext {
   std::shared_ptr<const platform::Image> EndImage;
   // Set to 1 when a level file fails its check; the frame loop ends the program on it.
   std::int32_t BrokenLevel = 0;
+  // The level folder a level load found missing, for a front end that shows the reason in a
+  // window of its own too; empty while it was there.
+  std::string MissingLevels;
 
   // StorageSource, or the files in the working directory when it is nullptr.
   Storage& Store();

@@ -43,6 +43,9 @@ class Storage {
   virtual std::string RecordsName() const { return "records"; }
   // A level given whole and played alone (a shared level, a file named on the command line).
   virtual bool Shared() const { return false; }
+  // Where the levels themselves are missing (a broken install), the folder it looked in, said in
+  // messages; empty where they are not. Their end is then no end of the game to store.
+  virtual std::string MissingLevelFolder() const { return ""; }
 };
 
 // Levels and the level reached in memory only: nothing outside the process sees them.

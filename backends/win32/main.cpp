@@ -78,5 +78,9 @@ int main() {
   if (timer) pace.timer_wait = [&] { timer->Wait(); };
   pace.wait_events = [&](int ms) { window->WaitMessages(ms); };
   pace.uploads = [&] { return window->Uploads(); };
+  // Started from the desktop the game has no console: a broken install says so in a box too.
+  pace.tell = [](const std::string& text) {
+    MessageBoxW(nullptr, platform::Widen(text).c_str(), L"Skerrilan", MB_OK | MB_ICONWARNING);
+  };
   return app::RunDesktopGame(start.Storage(), *window, *window, pace);
 }
