@@ -1,3 +1,6 @@
+// The desktop's steps before its window opens: the command line, --level, the game's folder and
+// its files.
+
 #include "app/desktop_start.h"
 
 #include <algorithm>

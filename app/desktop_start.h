@@ -1,5 +1,7 @@
 #pragma once
 
+// What every desktop front end does before its window opens.
+
 #include <memory>
 #include <optional>
 #include <span>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The level a --level argument names: a file, a level number, a code or a link.
+
 #include <cstdint>
 #include <memory>
 #include <optional>

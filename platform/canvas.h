@@ -1,5 +1,7 @@
 #pragma once
 
+// The software canvas: the game's drawing rules, which no renderer meets, pixel for pixel.
+
 #include <cstdint>
 #include <string_view>
 #include <vector>

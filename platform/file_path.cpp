@@ -1,4 +1,5 @@
 // The portable half of the file interface: paths' separators and the kinds of things they name.
+
 #include <algorithm>
 
 #include "platform/file_stream.h"

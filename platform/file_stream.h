@@ -1,5 +1,7 @@
 #pragma once
 
+// The file interface every build shares: reading, the crash-safe save, folders and paths.
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>

@@ -1,3 +1,5 @@
+// The built-in 8 x 16 font, codes 32 to 127.
+
 #include "platform/font.h"
 
 #include <string_view>

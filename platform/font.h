@@ -1,5 +1,7 @@
 #pragma once
 
+// The built-in 8 x 16 font, codes 32 to 127.
+
 #include <array>
 #include <cstdint>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// A decoded image and the interface that loads one.
+
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -1,3 +1,5 @@
+// The decoded-image file a host build writes for a build without libpng.
+
 #include "platform/image_file.h"
 
 #include <cstdint>

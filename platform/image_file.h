@@ -1,5 +1,7 @@
 #pragma once
 
+// The decoded-image file a host build writes for a build without libpng.
+
 #include <memory>
 #include <string>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The polled input the rules and the frame loop read, and the game's key codes.
+
 #include <climits>
 
 // The polled input the rules and the frame loop read. Each back end implements it over an

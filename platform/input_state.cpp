@@ -1,3 +1,5 @@
+// The bookkeeping every input source shares: motion, presses, keys and focus.
+
 #include "platform/input_state.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The bookkeeping every input source shares: motion, presses, keys and focus.
+
 #include <cstdint>
 
 namespace platform {

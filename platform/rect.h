@@ -1,5 +1,7 @@
 #pragma once
 
+// Rectangles of pixels, with 64-bit edges.
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>

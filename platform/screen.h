@@ -1,5 +1,7 @@
 #pragma once
 
+// Where the canvas's picture goes: the changed boxes, or all of it.
+
 #include <span>
 
 #include "platform/rect.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Short text values kept beyond the run: the browser's localStorage.
+
 #include <optional>
 #include <string>
 

@@ -1,3 +1,5 @@
+// The one rule of the frame pace, on any back end's counter.
+
 #include "platform/tick_grid.h"
 
 #include <cmath>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The one rule of the frame pace, on any back end's counter.
+
 #include <chrono>
 #include <climits>
 #include <cstdint>

@@ -1,3 +1,5 @@
+// LoadImage with libpng: the end image for the desktop, the tools and the tests.
+
 #include <png.h>
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Opening a file only when it is a regular file, without blocking on what is not.
+
 #include <cstdio>
 #include <string>
 

@@ -1,3 +1,5 @@
+// The application title that the SDL window takes as its caption.
+
 #include "backends/sdl/app_title.h"
 
 #include <utility>

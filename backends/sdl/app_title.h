@@ -1,5 +1,7 @@
 #pragma once
 
+// The application title that the SDL window takes as its caption.
+
 #include <string>
 
 namespace platform {

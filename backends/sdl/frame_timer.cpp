@@ -1,3 +1,5 @@
+// The 16 ms frame timer on SDL's performance counter, waiting in the window's event wait.
+
 #include "backends/sdl/frame_timer.h"
 
 #include <SDL.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The 16 ms frame timer on SDL's performance counter, waiting in the window's event wait.
+
 #include <memory>
 
 #include "platform/tick_grid.h"

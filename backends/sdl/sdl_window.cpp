@@ -1,3 +1,5 @@
+// The desktop window on SDL2: the game's input from its events, and its picture.
+
 #include "backends/sdl/sdl_window.h"
 
 #include <SDL.h>

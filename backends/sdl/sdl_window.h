@@ -1,5 +1,7 @@
 #pragma once
 
+// The desktop window on SDL2: the game's input from its events, and its picture.
+
 #include <cstdint>
 #include <memory>
 #include <span>

@@ -1,3 +1,5 @@
+// What the SDL window learns from X11 itself: XWayland, and pointer positions on the screen.
+
 #include "backends/sdl/sdl_window_x11.h"
 
 #include <SDL.h>

@@ -1,3 +1,6 @@
+// The game's storage in a browser: the levels from the page's files, progress and records in
+// localStorage.
+
 #include "backends/web/browser_storage.h"
 
 #include <cstdio>

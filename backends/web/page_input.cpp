@@ -1,3 +1,5 @@
+// The page's rules for a captured mouse, a finger and the keys, portable so the host tests them.
+
 #include "backends/web/page_input.h"
 
 #include <climits>

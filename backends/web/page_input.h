@@ -1,5 +1,7 @@
 #pragma once
 
+// The page's rules for a captured mouse, a finger and the keys, portable so the host tests them.
+
 #include <cstdint>
 #include <functional>
 #include <string_view>

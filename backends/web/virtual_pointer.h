@@ -1,5 +1,7 @@
 #pragma once
 
+// The pointer the page draws where the game's pointer is, while the real one is captured.
+
 #include <algorithm>
 #include <cstdint>
 

@@ -1,3 +1,5 @@
+// platform::TextStore over the browser's localStorage.
+
 #include "backends/web/web_local_storage.h"
 
 #include <emscripten/emscripten.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// platform::TextStore over the browser's localStorage.
+
 #include "platform/text_store.h"
 
 namespace platform {

@@ -1,3 +1,5 @@
+// The page's input and picture on Emscripten's HTML5 API and the Pointer Events.
+
 #include "backends/web/web_page.h"
 
 #include <emscripten/emscripten.h>

@@ -1,3 +1,5 @@
+// UTF-8 and UTF-16 for the Windows calls, and their error texts.
+
 #include "backends/win32/wide.h"
 
 #include <windows.h>

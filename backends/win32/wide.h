@@ -1,5 +1,7 @@
 #pragma once
 
+// UTF-8 and UTF-16 for the Windows calls, and their error texts.
+
 #include <string>
 #include <string_view>
 

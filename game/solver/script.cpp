@@ -1,3 +1,5 @@
+// Solution scripts: a solution as the player's frames, read and written as text.
+
 #include "game/solver/script.h"
 
 #include <charconv>

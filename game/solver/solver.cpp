@@ -1,3 +1,5 @@
+// The search for the fewest commits, on game states of its own, and the replay through the rules.
+
 #include "game/solver/solver.h"
 
 #include <algorithm>

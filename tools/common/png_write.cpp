@@ -1,3 +1,5 @@
+// Writing RGB pictures as PNG files, for the tools.
+
 #include "tools/common/png_write.h"
 
 #include <png.h>

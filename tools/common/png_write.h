@@ -1,5 +1,7 @@
 #pragma once
 
+// Writing RGB pictures as PNG files, for the tools.
+
 #include <cstdint>
 #include <string>
 #include <vector>
