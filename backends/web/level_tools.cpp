@@ -6,12 +6,14 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/hint.h"
 #include "app/level_picture.h"
 #include "app/scene.h"
 #include "app/startup.h"
@@ -19,6 +21,7 @@
 #include "game/level/level_code.h"
 #include "game/level/warnings.h"
 #include "game/solver/solver.h"
+#include "game/state_bytes.h"
 #include "platform/canvas.h"
 #include "platform/image.h"
 
@@ -226,6 +229,33 @@ val Solve(const val& data, bool fair) {
   return out;
 }
 
+// The hint from a game state's bytes (game::StateBytes): {rings: [[x, y], ...], message}. A ring
+// off every number (an end gone infinite) is left out: it would show nowhere.
+val Hint(const val& data) {
+  const std::string bytes = BytesFrom(data);
+  game::GameState state;
+  std::string problem;
+  app::HintPlan plan;
+  if (!game::StateFromBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                            state, &problem)) {
+    plan.message = problem;
+  } else {
+    plan = app::PlanHint(state);
+  }
+  val rings = val::array();
+  for (const auto& p : plan.rings) {
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y)) continue;
+    val xy = val::array();
+    xy.call<void>("push", p.X);
+    xy.call<void>("push", p.Y);
+    rings.call<void>("push", xy);
+  }
+  val out = val::object();
+  out.set("rings", rings);
+  out.set("message", plan.message);
+  return out;
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(skerrilan_level_tools) {
@@ -265,5 +295,6 @@ EMSCRIPTEN_BINDINGS(skerrilan_level_tools) {
   function("decode", &Decode);
   function("draw", &Draw);
   function("solve", &Solve);
+  function("hint", &Hint);
   constant("mostBytes", static_cast<double>(game::level::kMostBytes));
 }

@@ -22,6 +22,8 @@ function LevelTools(module) {
     // 640 x 640 RGBA, or null when the level or the solution does not play.
     draw: (bytes, commits = []) => module.draw(bytes, commits.flat()),
     solve: (bytes, fair) => module.solve(bytes, !!fair),
+    // {rings: [[x, y], ...], message}: the hint from a game state's bytes.
+    hint: (stateBytes) => module.hint(stateBytes),
   };
 }
 

@@ -1,12 +1,17 @@
 // The solver off the page's thread: {id, bytes} or {id, code} in; for that id first
 // {id, exact: solution}, then {id, fair: solution}, or {id, problem} for a code that is no
-// level. The page cancels a run by ending the worker and starting another.
+// level. {id, state} (a game state's bytes) gives {id, hint: {rings, message}}. The page
+// cancels a run by ending the worker and starting another.
 'use strict';
 importScripts('level-tools.js', 'level_tools.js');
 
 const tools = loadLevelTools();
 onmessage = async ({ data }) => {
   const t = await tools;
+  if (data.state !== undefined) {
+    postMessage({ id: data.id, hint: t.hint(data.state) });
+    return;
+  }
   let bytes = data.bytes;
   if (data.code !== undefined) {
     const decoded = t.decode(data.code);

@@ -8,6 +8,7 @@
 //
 // Supports: a mouse through the pointer lock (relative motion, the game's own arrow drawn over
 // the picture), a finger dragged as on a touchpad and taps, arrows, Space and Enter, Escape and R,
+// H for a hint, planned by the level tools' worker (level_worker.js) on the state's bytes,
 // progress in localStorage, the levels and the end image's decoded pixels from the preloaded file
 // system, the 16 ms grid on the browser's timer.
 // A link "#level=CODE" plays that level alone, leaving the stored progress as it is.
@@ -21,10 +22,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "app/hint.h"
 #include "app/startup.h"
 #include "backends/web/browser_storage.h"
 #include "backends/web/shared_level.h"
@@ -33,6 +37,7 @@
 #include "game/files.h"
 #include "game/model.h"
 #include "game/state.h"
+#include "game/state_bytes.h"
 #include "game/storage.h"
 #include "platform/canvas.h"
 #include "platform/tick_grid.h"
@@ -75,6 +80,62 @@ EM_JS(void, web_main_bad_link, (const char* problem), {
   if (Module.onBadLink) Module.onBadLink(UTF8ToString(problem));
 });
 
+// The page has no threads of its own: a hint is planned by the level tools in a worker, which
+// answers through skerrilan_hint_ring and skerrilan_hint_done below.
+EM_JS(void, web_hint_ask, (double asked, const std::uint8_t* bytes, int size), {
+  if (!Module.hintWorker) {
+    Module.hintWorker = new Worker('level_worker.js');
+    Module.hintWorker.onmessage = function(e) {
+      var d = e.data;
+      if (!d.hint) return;
+      d.hint.rings.forEach(function(r) { Module._skerrilan_hint_ring(d.id, r[0], r[1]); });
+      var text = new TextEncoder().encode(d.hint.message);
+      var p = Module._malloc(text.length + 1);
+      HEAPU8.set(text, p);
+      HEAPU8[p + text.length] = 0;
+      Module._skerrilan_hint_done(d.id, p);
+      Module._free(p);
+    };
+  }
+  Module.hintWorker.postMessage({id : asked, state : HEAPU8.slice(bytes, bytes + size)});
+});
+
+// The hint's line, also in the text under the picture ("" when there is none).
+EM_JS(void, web_hint_text, (const char* text), {
+  if (Module.onHintText) Module.onHintText(UTF8ToString(text));
+});
+
+class WorkerHintPlanner final : public app::HintPlanner {
+ public:
+  // The worker's questions are numbered apart from the loop's tickets: a run's new loop counts
+  // its tickets from the start again, while an answer for the run before may still come.
+  void Ask(std::uint64_t ticket, const game::GameState& from) override {
+    const std::vector<std::uint8_t> bytes = game::StateBytes(from);
+    coming_ = {ticket, {}};
+    web_hint_ask(double(++asked_), bytes.data(), int(bytes.size()));
+  }
+  std::optional<std::pair<std::uint64_t, app::HintPlan>> Take() override {
+    auto made = std::move(made_);
+    made_.reset();
+    return made;
+  }
+  void Ring(std::uint64_t asked, float x, float y) {
+    if (asked == asked_) coming_.second.rings.push_back({x, y});
+  }
+  void Done(std::uint64_t asked, const char* message) {
+    if (asked != asked_) return;
+    coming_.second.message = message;
+    made_.emplace(std::move(coming_));
+    coming_ = {};
+    ++asked_;  // answered: nothing more is taken for it
+  }
+
+ private:
+  std::uint64_t asked_ = 0;
+  std::pair<std::uint64_t, app::HintPlan> coming_;
+  std::optional<std::pair<std::uint64_t, app::HintPlan>> made_;
+};
+
 struct WebGame {
   platform::LocalStorage local_storage;
   app::BrowserStorage storage{local_storage};
@@ -85,6 +146,8 @@ struct WebGame {
   // A run's game; the loop plays it.
   std::unique_ptr<game::Game> game;
   std::unique_ptr<app::GameLoop> loop;
+  WorkerHintPlanner hints;
+  std::string hint_text;
   State state = State::kStopped;
   // Whether the page was last told that the closing word is on show.
   bool finished = false;
@@ -128,6 +191,7 @@ void Begin() {
   }
   game_->loop =
       std::make_unique<app::GameLoop>(*game_->game, *game_->page, *game_->page, *game_->canvas);
+  game_->loop->UseHintPlanner(game_->hints);
   // Nothing moves before the run starts: these frames only show the level, the second one as
   // it looks in play (the first is drawn over the canvas as it came, black).
   game_->loop->Step();
@@ -138,6 +202,8 @@ void Begin() {
 
 void End() {
   const int status = game_->loop->Finish();
+  if (!game_->hint_text.empty()) web_hint_text("");
+  game_->hint_text.clear();
   game_->loop.reset();
   Show(status == app::kExitBrokenLevel ? State::kBroken : State::kStopped);
   if (game_->page->Captured()) emscripten_exit_pointerlock();
@@ -161,6 +227,10 @@ void Tick(void*) {
   if (game_->timing) game_->starts.push_back(start);
   const bool go_on = game_->loop->Step();
   game_->step_ms += emscripten_get_now() - start;
+  if (game_->loop->Shown().message != game_->hint_text) {
+    game_->hint_text = game_->loop->Shown().message;
+    web_hint_text(game_->hint_text.c_str());
+  }
   game_->page->ShowPointer();
   ShowFinished();
   ++game_->frames;
@@ -234,6 +304,17 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t skerrilan_frame_start_count() {
 }
 EMSCRIPTEN_KEEPALIVE void skerrilan_stored_elsewhere() {
   if (game_ && game_->page) OnStoredElsewhere();
+}
+// The worker's answer to a hint: its rings, then its line.
+EMSCRIPTEN_KEEPALIVE void skerrilan_hint_ring(double asked, float x, float y) {
+  game_->hints.Ring(static_cast<std::uint64_t>(asked), x, y);
+}
+EMSCRIPTEN_KEEPALIVE void skerrilan_hint_done(double asked, const char* message) {
+  game_->hints.Done(static_cast<std::uint64_t>(asked), message);
+}
+// Whether a hint showed a step on this level, for the page's tests.
+EMSCRIPTEN_KEEPALIVE int skerrilan_hint_used() {
+  return game_ && game_->loop && game_->loop->HintUsed() ? 1 : 0;
 }
 }
 

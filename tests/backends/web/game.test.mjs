@@ -157,6 +157,61 @@ describe('playing', () => {
   });
 });
 
+describe('the hint', () => {
+  const kBlue = 0x0000ff;
+  function blueIn(rgba, x0 = 0, y0 = 0, x1 = 639, y1 = 639) {
+    let n = 0;
+    for (let y = y0; y <= y1; ++y) {
+      for (let x = x0; x <= x1; ++x) n += colorAt(rgba, x, y) === kBlue;
+    }
+    return n;
+  }
+  async function waitHint(game, used) {
+    await game.page.waitForFunction((u) => Module._skerrilan_hint_used() === u, used);
+    await game.settle();
+  }
+
+  test('H rings the next commit point in blue, H again takes it away, the picture as it was',
+       async () => {
+    const game = await GamePage.open(browser.context, url);
+    await game.capture();
+    // The free end moved is no commit: the hint plans from the level's start all the same.
+    const steps = [[100, 40]];
+    await game.play(steps);
+    assert.equal(blueIn(await game.pixels()), 0, 'no blue before H');
+    await game.page.keyboard.press('h');
+    await waitHint(game, 1);
+    const rgba = await game.pixels();
+    // Level 1's one commit finishes its line: the ring stands on its end at (480, 320).
+    assert.ok(blueIn(rgba, 472, 312, 488, 328) > 20, 'a ring on the end');
+    assert.equal(blueIn(rgba), blueIn(rgba, 472, 312, 488, 328), 'blue only there');
+    assert.equal(await game.page.locator('#asked').isHidden(), true);
+    await game.page.keyboard.press('h');
+    await game.settle();
+    await assertShowsDesktopFrame(game, steps);
+    assert.deepEqual(game.console.filter((l) => /error|warning/i.test(l)), []);
+  });
+
+  test('a commit takes the hint away; with no solution the hint says so, under the picture too',
+       async () => {
+    // One line that never moves, its end elsewhere.
+    const level = Buffer.alloc(12 * 4);
+    [1, 1, 0, 0, 0, 0, 100, 100, 0, 0, 300, 300].forEach((v, i) => level.writeInt32LE(v, i * 4));
+    const game = await GamePage.open(browser.context, url + '#level=' + level.toString('base64url'));
+    await game.capture();
+    await game.page.keyboard.press('h');
+    await game.page.waitForFunction(() => !document.getElementById('asked').hidden);
+    await game.settle();
+    assert.match(await game.page.locator('#asked').textContent(), /^No solution from here\. Undo/);
+    assert.ok(blueIn(await game.pixels(), 8, 616, 639, 631) > 50, 'the line in the picture');
+    assert.equal(await game.page.evaluate(() => Module._skerrilan_hint_used()), 0,
+                 'a hint without a step is not counted');
+    await game.play([[0, 0, 1]]);
+    assert.equal(blueIn(await game.pixels()), 0, 'the commit took it away');
+    assert.equal(await game.page.locator('#asked').isHidden(), true);
+  });
+});
+
 describe('ending and starting again', () => {
   test('Escape stores the level, stops the frames and frees the pointer; a click plays on',
        async () => {
