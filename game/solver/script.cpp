@@ -1,9 +1,12 @@
-// Solution scripts: a solution as the player's frames, read and written as text.
+// The solution scripts: "move X Y" and "click" lines, read and written without string streams,
+// which would bring the C++ locale library into every statically linked program.
 
 #include "game/solver/script.h"
 
+#include <algorithm>
 #include <charconv>
-#include <sstream>
+#include <string>
+#include <vector>
 
 namespace game::solver {
 
@@ -14,20 +17,41 @@ bool ParseCoord(std::string_view t, int* v) {
   return ec == std::errc() && p == t.data() + t.size();
 }
 
+// The lines of text as std::getline gives them: split at each '\n', no empty line after a last
+// one.
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// The words of a line, split at white space as a stream's >> splits them.
+std::vector<std::string> Words(std::string_view line) {
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  std::vector<std::string> words;
+  for (std::size_t at = line.find_first_not_of(kSpace); at != std::string_view::npos;
+       at = line.find_first_not_of(kSpace, at)) {
+    const std::size_t end = std::min(line.find_first_of(kSpace, at), line.size());
+    words.emplace_back(line.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
 }  // namespace
 
 std::optional<std::vector<Frame>> ParseScript(std::string_view text, const std::string& name,
                                               std::string* error) {
   std::vector<Frame> frames;
-  std::istringstream in{std::string(text)};
-  std::string raw;
   int line_no = 0;
-  while (std::getline(in, raw)) {
+  for (std::string_view raw : Lines(text)) {
     ++line_no;
-    if (const auto hash = raw.find('#'); hash != std::string::npos) raw.resize(hash);
-    std::istringstream words(raw);
-    std::vector<std::string> tok;
-    for (std::string w; words >> w;) tok.push_back(w);
+    if (const auto hash = raw.find('#'); hash != std::string_view::npos) raw = raw.substr(0, hash);
+    const std::vector<std::string> tok = Words(raw);
     if (tok.empty()) continue;
     auto fail = [&](const std::string& m) {
       *error = name + ":" + std::to_string(line_no) + ": " + m;
@@ -53,19 +77,16 @@ std::optional<std::vector<Frame>> ParseScript(std::string_view text, const std::
 }
 
 std::string FormatScript(const std::vector<Frame>& frames, const std::string& header_comment) {
-  std::ostringstream out;
-  if (!header_comment.empty()) {
-    std::istringstream lines(header_comment);
-    for (std::string l; std::getline(lines, l);) out << "# " << l << '\n';
-  }
+  std::string out;
+  for (const std::string_view l : Lines(header_comment)) ((out += "# ") += l) += '\n';
   for (const auto& f : frames) {
     if (f.What == Frame::Kind::kMove) {
-      out << "move " << f.X << ' ' << f.Y << '\n';
+      out += "move " + std::to_string(f.X) + ' ' + std::to_string(f.Y) + '\n';
     } else {
-      out << "click\n";
+      out += "click\n";
     }
   }
-  return out.str();
+  return out;
 }
 
 }  // namespace game::solver
