@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/little_endian.h"
+#include "platform/printable.h"
 
 namespace game::level {
 
@@ -39,10 +40,13 @@ std::string TooManyBytes(std::int64_t bytes) {
          " a level may have";
 }
 
-// Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) on "'" + std::string(t).
+// A word of the source as a message shows it: on one line, with what would steer a terminal
+// written out, and a long one cut. Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) on
+// "'" + std::string(t).
 std::string Quoted(std::string_view text) {
+  constexpr std::size_t kMostShown = 40;
   std::string out = "'";
-  out += text;
+  out += platform::Printable(text, kMostShown);
   out += '\'';
   return out;
 }

@@ -92,6 +92,14 @@ void PrintTo(const BadText& c, std::ostream* os) {
 
 class BadTextIsRefused : public ::testing::TestWithParam<BadText> {};
 
+TEST(BadText, ALongWordIsShownCut) {
+  game::level::Error e;
+  EXPECT_FALSE(
+      game::level::ParseLevelText("end 1 " + std::string(5000, '7') + "x\n", "lvl.txt", &e));
+  EXPECT_NE(e.Message.find("'" + std::string(40, '7') + "...'"), std::string::npos) << e.Message;
+  EXPECT_LT(e.Message.size(), 200u);
+}
+
 TEST_P(BadTextIsRefused, WithFileAndLine) {
   game::level::Error e;
   EXPECT_FALSE(game::level::ParseLevelText(GetParam().text, "lvl.txt", &e));
@@ -118,7 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"CountsDisagree", "start 1 1 1 1\ncounts 2 0 0 0 0 0\nend 5 5\n",
                 "lvl.txt:2: ", "2 start records but the file has 1"},
         BadText{"NegativeCountWithRecords", "counts 0 -1 0 0 0 0\nend 5 5\n",
-                "lvl.txt:1: ", "end records"}),
+                "lvl.txt:1: ", "end records"},
+        // What a word holds reaches the terminal written out, on the message's one line.
+        BadText{"ControlCharactersInAWord", "end 1 2\x1b]0;owned\x07\r\n",
+                "lvl.txt:1: ", "'2\\x1b]0;owned\\x07' is not a whole number"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Truncated {
