@@ -24,13 +24,16 @@ else
 fi
 cmake --build "$build" --target skerrilan-level >/dev/null
 tool=$build/tools/skerrilan-level
+sources=$(ls res/lvl/*.txt | sort -t/ -k3 -n)
 mkdir -p docs/levels
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-echo "| Level | Lines | Factors | Obstacles | Par | Fair par |"
-echo "|---|---|---|---|---|---|"
-for src in $(ls res/lvl/*.txt | sort -t/ -k3 -n); do
+echo "| Level | Name | Lines | Factors | Obstacles | Par | Fair par |"
+echo "|---|---|---|---|---|---|---|"
+for src in $sources; do
   n=$(basename "$src" .txt)
+  # Names are given in docs/levels.md; a new level has none until one is written there.
+  name=$(awk -F' *[|] *' -v n="$n" '$2 == n {print $3; exit}' docs/levels.md)
   "$tool" compile "$src" -o "res/lvl/$n.lvl"
   exact=$("$tool" solve "res/lvl/$n.lvl" --grid 20 -o "$work/exact")
   par=$(sed -n 's/.*: par \([0-9]*\) .*/\1/p' <<<"$exact")
@@ -47,5 +50,5 @@ for src in $(ls res/lvl/*.txt | sort -t/ -k3 -n); do
   lines=$(grep -c '^start' "$src" || true)
   obstacles=$(grep -c '^obstacle' "$src" || true)
   factors=$(awk '/^start/ {printf "%s(%s, %s)", sep, $4, $5; sep=" "}' "$src")
-  echo "| $n | $lines | $factors | $obstacles | $par | $fair_par |"
+  echo "| $n | $name | $lines | $factors | $obstacles | $par | $fair_par |"
 done

@@ -163,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
                1,
                "@good.txt: no proof within the limit of 1 segment tests: the level may still be "
                "solvable\n"},
-        BadUse{"BadMemoryBound", {"solve", "@good.txt", "--max-mb", "0"}, 2, "'--max-mb' needs"}),
+        BadUse{"BadMemoryBound", {"solve", "@good.txt", "--max-mb", "0"}, 2, "'--max-mb' needs"},
+        BadUse{"OverlapOfOneLevel", {"overlap", "@good.txt"}, 2, "two input files or more"},
+        BadUse{"OverlapOfABrokenLevel", {"overlap", "@good.txt", "@bad.txt"}, 1, "@bad.txt:3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The editor's warnings, from the same code, on every command that reads a level to use it.
@@ -216,10 +218,27 @@ TEST_F(LevelTool, FailedCompileLeavesTheOldFileAlone) {
   EXPECT_EQ(ReadText(P("out.lvl")), "old");
 }
 
+// The check that keeps a set of levels from repeating its walls: each pair over the limit named
+// with its figures, a failing status while there is one.
+TEST_F(LevelTool, OverlapNamesThePairsThatShareTooMuch) {
+  WriteText(P("a.txt"), "start 20 20 1 1\nend 600 600\nobstacle 0 0 32 8\n");   // cells 0-3
+  WriteText(P("b.txt"), "start 20 20 1 1\nend 600 600\nobstacle 16 0 32 8\n");  // cells 2-5
+  WriteText(P("c.txt"), "start 20 20 1 1\nend 600 600\nobstacle 0 0 24 8\n");   // cells 0-2
+  WriteText(P("d.txt"), "start 20 20 1 1\nend 600 600\nobstacle 300 300 8 8\n");
+  const ToolRun shared = Tool({"overlap", P("a.txt"), P("b.txt"), P("c.txt"), P("d.txt")});
+  EXPECT_EQ(shared.Status, 1) << shared.Err;
+  EXPECT_EQ(shared.Out, P("a.txt") + " and " + P("c.txt") +
+                            " share 75 % of their obstacle cells (3 of 4)\n"
+                            "1 of 6 pairs share more than 50 % of their obstacle cells\n");
+  const ToolRun looser = Tool({"overlap", P("a.txt"), P("c.txt"), "--most", "75"});
+  EXPECT_EQ(looser.Status, 0) << looser.Out;
+  EXPECT_EQ(looser.Out, "0 of 1 pairs share more than 75 % of their obstacle cells\n");
+}
+
 TEST_F(LevelTool, HelpListsTheCommands) {
   const ToolRun r = Tool({"--help"});
   EXPECT_EQ(r.Status, 0);
-  for (const char* word : {"compile", "dump", "render", "solve"}) {
+  for (const char* word : {"compile", "dump", "render", "solve", "overlap"}) {
     EXPECT_NE(r.Out.find(word), std::string::npos) << word;
   }
 }

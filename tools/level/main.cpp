@@ -1,4 +1,5 @@
-// skerrilan-level: compile, check, dump, render and solve level files and give their codes.
+// skerrilan-level: compile, check, dump, render and solve level files, give their codes and
+// compare their walls.
 
 #include <sys/stat.h>
 
@@ -16,6 +17,7 @@
 #include "app/level_picture.h"
 #include "game/level/level.h"
 #include "game/level/level_code.h"
+#include "game/level/overlap.h"
 #include "game/level/warnings.h"
 #include "game/solver/script.h"
 #include "game/solver/solver.h"
@@ -51,11 +53,14 @@ Commands:
                                  memory (defaults 4000000, 100000000, 256) and says so
   code IN                        print the level's code, which a link to the game carries
                                  after "#level=" and "skerrilan --level" takes
+  overlap IN IN... [--most P]    compare the obstacles of every pair: the 8-pixel cells of
+                                 the window they cover, shared over covered. Names each pair
+                                 sharing more than P % (default 50) and fails if there is one
   --help                         show this text
 
 IN may be a level file or, when its name ends in .txt, a text source. compile, check and
 solve print the level's warnings (a trap, a start or end outside the window) on stderr.
-Exit status: 0 success, 1 bad input or no solution, 2 usage error.
+Exit status: 0 success, 1 bad input, no solution or walls shared, 2 usage error.
 )";
 
 int Usage(const std::string& message) {
@@ -71,7 +76,7 @@ int Fail(const std::string& message) {
 struct Args {
   std::vector<std::string> Positional;
   std::optional<std::string> Out, Solution, EndImage;
-  std::optional<int> Grid, MaxCommits;
+  std::optional<int> Grid, MaxCommits, MostPercent;
   std::optional<long long> MaxStates, MaxTests, MaxMegabytes;
   bool Fair = false;
 };
@@ -128,6 +133,9 @@ bool ParseArgs(int argc, char** argv, const std::vector<std::string_view>& allow
       } else if (a == "--max-tests") {
         if (!number(1, 1'000'000'000'000, &n)) return false;
         args->MaxTests = n;
+      } else if (a == "--most") {
+        if (!number(0, 100, &n)) return false;
+        args->MostPercent = int(n);
       } else if (a == "--max-mb") {
         if (!number(1, 1'000'000, &n)) return false;
         args->MaxMegabytes = n;
@@ -362,6 +370,32 @@ int Code(const Args& args) {
   return kOk;
 }
 
+// Levels that share most of their walls play alike, whatever else differs.
+int CompareOverlap(const Args& args) {
+  if (args.Positional.size() < 2) return Usage("overlap takes two input files or more");
+  const int most = args.MostPercent.value_or(50);
+  std::vector<game::level::Level> levels;
+  std::string error;
+  for (const auto& in : args.Positional) {
+    auto level = LoadAny(in, &error);
+    if (!level) return Fail(error);
+    levels.push_back(std::move(*level));
+  }
+  int above = 0, pairs = 0;
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    for (std::size_t j = i + 1; j < levels.size(); ++j, ++pairs) {
+      const auto o = game::level::ObstacleOverlap(levels[i], levels[j]);
+      if (!o.Above(most)) continue;
+      ++above;
+      std::printf("%s and %s share %.0f %% of their obstacle cells (%lld of %lld)\n",
+                  args.Positional[i].c_str(), args.Positional[j].c_str(), 100 * o.Fraction(),
+                  static_cast<long long>(o.Shared), static_cast<long long>(o.Either));
+    }
+  }
+  std::printf("%d of %d pairs share more than %d %% of their obstacle cells\n", above, pairs, most);
+  return above == 0 ? kOk : kBadInput;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -409,6 +443,10 @@ int main(int argc, char** argv) {
   if (cmd == "code") {
     if (!ParseArgs(argc, argv, {}, &args, &problem)) return Usage(problem);
     return Code(args);
+  }
+  if (cmd == "overlap") {
+    if (!ParseArgs(argc, argv, {"--most"}, &args, &problem)) return Usage(problem);
+    return CompareOverlap(args);
   }
   return Usage("unknown command '" + std::string(cmd) + "'");
 }
