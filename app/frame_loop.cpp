@@ -24,6 +24,8 @@ namespace app {
 bool GameLoop::Step() {
   if (input_.KeyHits(platform::kKeyEscape) != 0) return false;
   if (input_.CloseRequested() != 0) return false;
+  // Before the F1 page, which on the closing word asks whether a level is there to go back to.
+  if (!records_loaded_) LoadRecords();
   if (Help()) return true;
   // R starts the level again as a new start of the program would, which helps most where the
   // rules leave a level that can no longer be finished. The closing screen has no level.
@@ -37,7 +39,6 @@ bool GameLoop::Step() {
     // A restart is a new start of the level: nothing to take back.
     NewLevel();
   }
-  if (!records_loaded_) LoadRecords();
   if (!ChooseLevel()) {
     status_ = kExitBrokenLevel;
     return false;
@@ -76,7 +77,7 @@ bool GameLoop::Step() {
 bool GameLoop::Help() {
   const bool toggle = input_.KeyHits(platform::kKeyF1) % 2 != 0;
   game::GameState& state = game_.State;
-  if (!help_shown_ && (!toggle || state.Finished != 0)) return false;
+  if (!help_shown_ && !toggle) return false;
   // Paused: what the player does meanwhile is thrown away, but for F1 and Escape.
   auto throw_away = [&] {
     input_.MotionX();
@@ -102,7 +103,17 @@ bool GameLoop::Help() {
   }
   help_shown_ = true;
   throw_away();
+  DrawGame(canvas_, state, game_.Context.EndImage.get(), hint_.Shown());
+  DrawHelpPage(canvas_, Page());
+  screen_.PresentAll(canvas_);
+  return true;
+}
+
+HelpPage GameLoop::Page() {
+  const game::GameState& state = game_.State;
   game::Storage& store = game_.Context.Store();
+  // The closing word has no level and no rules: only what Page Up and Escape do there.
+  if (state.Finished != 0) return MakeClosingHelpPage(store.Shared(), LastLevel() != 0);
   LevelFacts facts;
   std::string title;
   if (store.Shared()) {
@@ -112,12 +123,8 @@ bool GameLoop::Help() {
     if (bytes) facts = ShippedLevelFacts(state.Level, bytes->Bytes);
     title = "Level " + std::to_string(state.Level) + (facts.Name.empty() ? "" : ": " + facts.Name);
   }
-  const HelpPage page = MakeHelpPage(state, title, facts, history_.Commits(),
-                                     records_.For(state.Level), hint_.Used());
-  DrawGame(canvas_, state, game_.Context.EndImage.get(), hint_.Shown());
-  DrawHelpPage(canvas_, page);
-  screen_.PresentAll(canvas_);
-  return true;
+  return MakeHelpPage(state, title, facts, history_.Commits(), records_.For(state.Level),
+                      hint_.Used());
 }
 
 void GameLoop::NewLevel() {

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "app/help.h"
 #include "app/hint.h"
 #include "app/scene.h"
 #include "game/history.h"
@@ -71,6 +72,8 @@ class GameLoop {
   // F1 shows and hides the rules and keys over the picture; true while they are shown, when the
   // frame is theirs: play is paused.
   bool Help();
+  // What that page says: the level's facts and rules, or on the closing word its keys.
+  HelpPage Page();
   // Undo and redo as the keys ask; the pointer goes back to where it stood at that commit.
   void UndoRedo();
 

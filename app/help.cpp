@@ -119,6 +119,20 @@ HelpPage MakeHelpPage(const game::GameState& state, const std::string& title,
   return page;
 }
 
+HelpPage MakeClosingHelpPage(bool shared, bool back) {
+  HelpPage page;
+  if (!back) {
+    // The levels are missing: nothing but the way out acts.
+    page.Lines = {"There is no level to play.", "F1 close  Esc quit"};
+  } else if (shared) {
+    page.Lines = {"The level is done.", "PgUp play it again  F1 close  Esc quit"};
+  } else {
+    page.Lines = {"Every level is done; the next run starts at level 1.",
+                  "PgUp the last level again  F1 close  Esc quit"};
+  }
+  return page;
+}
+
 void DrawHelpPage(platform::Canvas& canvas, const HelpPage& page) {
   using platform::font::kGlyphHeight;
   using platform::font::kGlyphWidth;

@@ -48,6 +48,10 @@ HelpPage MakeHelpPage(const game::GameState& state, const std::string& title,
                       const LevelFacts& facts, int commits, const game::Records::Best& best,
                       bool hint_used);
 
+// The page on the closing word: no level and no rules, only the keys that act there. `shared`
+// when a level given whole was played; `back` when Page Up has a level to go back to.
+HelpPage MakeClosingHelpPage(bool shared, bool back);
+
 // Draws the page over the picture already on the canvas, and leaves the canvas's colour as it
 // found it (the closing word takes the colour set last).
 void DrawHelpPage(platform::Canvas& canvas, const HelpPage& page);

@@ -12,6 +12,7 @@
 
 #include "../game/game_fixture.h"
 #include "app/frame_loop.h"
+#include "app/scene.h"
 #include "app/startup.h"
 #include "game/state.h"
 #include "game/storage.h"
@@ -158,6 +159,79 @@ TEST_F(HelpPage, SaysTheLevelTheCountsAndEachLinesRule) {
   ASSERT_EQ(page.Starts.size(), 2u);
   EXPECT_EQ(page.Starts[1].X, 300);
   EXPECT_EQ(page.Starts[1].Text, "2");
+}
+
+// F1 on the closing word: no level and no rules, only what acts there, drawn over the word;
+// Page Up is thrown away while it is shown and acts once it is hidden, and the word's picture
+// is then exactly what it was.
+TEST(ClosingHelpPage, NamesOnlyTheKeysThatActThereAndLeavesTheWordAsItWas) {
+  const struct {
+    const char* name;
+    bool level_there;  // without one the levels are missing and Page Up does nothing
+  } cases[] = {{"after the last level", true}, {"without levels", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    game::MemoryStorage storage;
+    if (c.level_there) {
+      storage.PutLevel(1, game_test::LittleEndian({1, 1, 0, 0, 0, 0, 100, 100, 1, 1, 100, 300}));
+    }
+    storage.SaveProgress(2);
+    game::Game run;
+    platform::ScriptedInput input;
+    platform::Canvas canvas;
+    Shown screen;
+    run.Context.StorageSource = &storage;
+    input.KeepCalls(false);
+    ASSERT_EQ(app::StartGame(run, canvas, &input, "no-such-image.png"), app::kExitOk);
+    app::GameLoop loop{run, input, screen, canvas};
+    auto frame = [&] {
+      input.Queue({});
+      return loop.Step();
+    };
+    ASSERT_EQ(run.State.Finished, 1);
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(frame());
+    const std::vector<std::uint32_t> word = screen.pixels;
+
+    input.HitKey(platform::kKeyF1);
+    ASSERT_TRUE(frame());
+    platform::Canvas want;
+    app::SetUpCanvas(want);
+    want.Cls();
+    // The word takes the colour set last, as the loop's canvas has it.
+    const std::uint32_t colour = canvas.Color();
+    want.SetColor(int(colour >> 16 & 0xFF), int(colour >> 8 & 0xFF), int(colour & 0xFF));
+    app::DrawGame(want, run.State, nullptr);
+    app::DrawHelpPage(want, app::MakeClosingHelpPage(false, c.level_there));
+    EXPECT_TRUE(std::equal(screen.pixels.begin(), screen.pixels.end(), want.Pixels()))
+        << "not the closing page over the word";
+
+    input.HitKey(platform::kKeyPageUp);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(run.State.Finished, 1) << "Page Up acted under the page";
+    input.HitKey(platform::kKeyF1);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(screen.pixels, word) << "the page left something behind";
+
+    input.HitKey(platform::kKeyPageUp);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(run.State.Finished, c.level_there ? 0 : 1);
+    input.HitEscape();
+    EXPECT_FALSE(frame());
+  }
+}
+
+// Page Up is named only where it has a level to go back to; F1 and Escape always act.
+TEST(ClosingHelpPage, NamesPageUpOnlyWhereThereIsALevelToGoBackTo) {
+  for (const bool shared : {false, true}) {
+    for (const bool back : {false, true}) {
+      std::string all;
+      for (const std::string& line : app::MakeClosingHelpPage(shared, back).Lines) all += line;
+      EXPECT_EQ(all.find("PgUp") != std::string::npos, back) << shared << back;
+      EXPECT_NE(all.find("F1 close"), std::string::npos);
+      EXPECT_NE(all.find("Esc quit"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Usage, NamesTheProgramTheOptionsAndTheControls) {
   const std::string usage = app::Usage("skerrilan");
   for (const char* part : {"usage: skerrilan", "--help", "--version", "Escape", "left click",
-                           "  R  ", "--scale", "--level"}) {
+                           "  R  ", "--scale", "--level", "Ctrl+Z", "Backspace", "Ctrl+Y",
+                           "Ctrl+Shift+Z", "  H  ", "Page Up/Down", "F1"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
 }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "game/level/level_code.h"
+#include "game/records.h"
 #include "harness.h"
 #include "tests/backends/posix/reachable_temp.h"
 
@@ -190,6 +191,72 @@ TEST_F(GameTest, HintRingsTheNextCommitPointInBlueUntilHAgainOrACommit) {
   EXPECT_EQ(game->WaitExit(), 0);
 }
 
+// Page Up and Page Down choose among the levels reached, clamped at level 1 and at the highest
+// reached, never into the closing word; the level chosen is the one the next run starts in, the
+// progress still its four bytes, and the records keep the highest level so Page Down goes back
+// up after the restart.
+TEST_F(GameTest, LevelChoiceIsClampedAndKeptAcrossARestart) {
+  // Level n: its start at (100 n, 100), its end 200 px below it, so a grey ring at (100 n, 300)
+  // says which level is in play.
+  for (int n = 1; n <= 3; ++n)
+    install_.WriteLevel(n, Level({{100 * n, 100, 1, 1}}, {{100 * n, 300}}, {}));
+  auto in_play = [&](const Game& game, int n) {
+    return game.WaitFor([&](const auto& shot) {
+      for (int m = 1; m <= 3; ++m) {
+        const int grey = CountIn(shot, game.Width(), 100 * m - 12, 288, 100 * m + 12, 312, kGrey);
+        if ((grey > 0) != (m == n)) return false;
+      }
+      return true;
+    });
+  };
+  auto page = [&](const Game& game, const char* key, int n) {
+    game.Key(key);
+    return in_play(game, n);
+  };
+  // A key that must change nothing shows nothing to wait for: some frames pass, and the next key
+  // proves where the game stood.
+  auto clamped = [&](const Game& game, const char* key) {
+    game.Key(key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  };
+  {
+    auto game = Start();
+    ASSERT_TRUE(game->HasWindow());
+    ASSERT_TRUE(in_play(*game, 1));
+    ASSERT_NO_FATAL_FAILURE(FinishAndAdvance(*game, 100, 300));
+    ASSERT_TRUE(in_play(*game, 2));
+    ASSERT_NO_FATAL_FAILURE(FinishAndAdvance(*game, 200, 300));
+    ASSERT_TRUE(in_play(*game, 3));
+    clamped(*game, "Next");
+    EXPECT_TRUE(page(*game, "Prior", 2)) << "Page Down went past the highest level reached";
+    EXPECT_TRUE(page(*game, "Prior", 1));
+    clamped(*game, "Prior");
+    EXPECT_TRUE(page(*game, "Next", 2)) << "Page Up went below level 1";
+    game->Key("Escape");
+    EXPECT_EQ(game->WaitExit(), 0);
+  }
+  const auto progress = ReadBytes(install_.Dir() / "progress");
+  ASSERT_TRUE(progress);
+  EXPECT_EQ(progress->size(), 4u);
+  EXPECT_EQ(ReadProgress(install_.Dir()), 2) << "the level chosen is the level in play";
+  const auto records = ReadBytes(install_.Dir() / "records");
+  ASSERT_TRUE(records) << "no records beside the progress";
+  std::string problem;
+  const auto kept = game::DecodeRecords(std::string(records->begin(), records->end()), &problem);
+  ASSERT_TRUE(kept) << problem;
+  EXPECT_EQ(kept->Highest, 3);
+
+  auto game = Start();
+  ASSERT_TRUE(game->HasWindow());
+  EXPECT_TRUE(in_play(*game, 2)) << "the next run starts elsewhere than the level chosen";
+  EXPECT_TRUE(page(*game, "Next", 3)) << "the highest level reached was lost";
+  clamped(*game, "Next");
+  EXPECT_TRUE(page(*game, "Prior", 2)) << "Page Down went into the closing word";
+  game->Key("Escape");
+  EXPECT_EQ(game->WaitExit(), 0);
+  EXPECT_EQ(ReadProgress(install_.Dir()), 2);
+}
+
 TEST_F(GameTest, SegmentAcrossAnObstacleIsRedAndItsClickIgnored) {
   install_.WriteLevel(1, Level({{100, 320, 1, 1}}, {{540, 320}}, {{300, 200, 40, 240}}));
   auto game = Start();
@@ -329,6 +396,35 @@ TEST_F(GameTest, StoredLevelWithoutAFileShowsTheClosingWordAtOnce) {
   ASSERT_TRUE(game->HasWindow());
   EXPECT_TRUE(WaitClosingWord(*game)) << "the word is readable on white, not white on white";
   EXPECT_EQ(ReadProgress(install_.Dir()), 1);
+}
+
+// A broken install without its level folder: one line naming the folder, the closing word, and
+// the level reached kept rather than replaced by level 1. F1 there shows only the keys that act
+// and leaves the word as it was; Page Up has no level to go back to.
+TEST_F(GameTest, MissingLevelFolderIsSaidAndTheLevelReachedKept) {
+  install_.WriteProgress(3);
+  fs::remove_all(install_.Dir() / "res" / "lvl");
+  auto game = Start();
+  ASSERT_TRUE(game->HasWindow());
+  ASSERT_TRUE(WaitClosingWord(*game));
+  const auto word = game->Screenshot();
+  game->Key("F1");
+  ASSERT_TRUE(game->WaitFor([&](const auto& shot) { return shot != word; })) << "no F1 page";
+  game->Key("F1");
+  EXPECT_TRUE(game->WaitFor([&](const auto& shot) { return shot == word; }))
+      << "the page left something behind";
+  game->Key("Prior");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(game->Screenshot(), word) << "Page Up left the closing word without levels";
+  game->Key("Escape");
+  EXPECT_EQ(game->WaitExit(), 0);
+  const std::string said = game->StderrText();
+  EXPECT_NE(
+      said.find("the level folder " + (install_.Dir() / "res" / "lvl").string() + " is missing"),
+      std::string::npos)
+      << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(ReadProgress(install_.Dir()), 3);
 }
 
 // A shipped level larger than a level may hold, as 2 GB of holes whose counts match: the closing
