@@ -291,4 +291,70 @@ TEST_F(LevelTool, SolveSaysWhenThereIsNoSolution) {
   EXPECT_NE(r.Err.find(P("none.txt") + ": no solution"), std::string::npos) << r.Err;
 }
 
+// What generate writes is a level a maker ships as it is: the source compiles to the level file,
+// solve finds the par it printed, and the solution script plays it to the end.
+TEST_F(LevelTool, GenerateWritesASourceItsLevelAndASolutionThatPlays) {
+  const ToolRun r = Tool({"generate", "--seed", "10", "--lines", "2", "--factors", "2,-1 -2,0 3,1",
+                          "-o", P("made.lvl")});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Err, "");
+  const std::string text = ReadText(P("made.txt"));
+  EXPECT_EQ(
+      text.rfind("# Generated from seed 10, 2 lines, par 3 to 5, factors 2,-1 -2,0 3,1: par ", 0),
+      0u)
+      << text;
+  ASSERT_EQ(Tool({"compile", P("made.txt"), "-o", P("again.lvl")}).Status, 0);
+  EXPECT_EQ(ReadText(P("again.lvl")), ReadText(P("made.lvl")));
+  const auto par_at = r.Out.find("par ");
+  ASSERT_NE(par_at, std::string::npos) << r.Out;
+  const std::string par = r.Out.substr(par_at, r.Out.find(',', par_at) - par_at);
+  const ToolRun solve = Tool({"solve", P("made.lvl")});
+  EXPECT_NE(solve.Out.find(": " + par + " ("), std::string::npos) << r.Out << solve.Out;
+  EXPECT_EQ(solve.Out.find("single commit"), std::string::npos) << solve.Out;
+  const ToolRun render =
+      Tool({"render", P("made.lvl"), "--solution", P("made.solution"), "-o", P("made.png")});
+  EXPECT_EQ(render.Status, 0) << render.Err;
+
+  // The same request again gives the same bytes.
+  ASSERT_EQ(Tool({"generate", "--seed", "10", "--lines", "2", "--factors", "2,-1;-2,0;3,1", "-o",
+                  P("twice")})
+                .Status,
+            0);
+  EXPECT_EQ(ReadText(P("twice.lvl")), ReadText(P("made.lvl")));
+}
+
+TEST_F(LevelTool, GenerateSaysInOneLineWhatItCannotDo) {
+  const struct {
+    std::vector<std::string> Args;
+    std::string Err;
+  } cases[] = {
+      {{"--seed", "12", "--lines", "1", "--par", "12", "--attempts", "3"},
+       "skerrilan-level: no level with par 12 for 1 line from seed 12 after 3 attempts\n"},
+      {{"--seed", "1", "--lines", "1", "--par", "40"},
+       "skerrilan-level: a par of 40 is more than the 12 commits the solver searches\n"},
+      {{"--seed", "-1"},
+       "skerrilan-level: option '--seed' needs a whole number from 0 to 18446744073709551615, "
+       "got '-1'\n"},
+      {{"--seed", "1", "--par", "4-"},
+       "skerrilan-level: option '--par' needs P or LO-HI with whole numbers from 1 to 99, got "
+       "'4-'\n"},
+      {{"--seed", "1", "--par", "5-4"}, "skerrilan-level: the par band 5 to 4 is empty\n"},
+      {{"--seed", "1", "--lines", "5"},
+       "skerrilan-level: option '--lines' needs a number from 1 to 4, got '5'\n"},
+      {{"--seed", "1", "--factors", "0,0"},
+       "skerrilan-level: factors '0,0': 0,0 would make a line that never moves\n"},
+      {{"--lines", "2"}, "skerrilan-level: generate needs --seed N\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"generate"};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    args.insert(args.end(), {"-o", P("no")});
+    const ToolRun r = Tool(args);
+    EXPECT_EQ(r.Status, 2) << c.Err;
+    // The message, then the pointer to --help for a request the tool could not read.
+    EXPECT_EQ(r.Err.substr(0, c.Err.size()), c.Err);
+    EXPECT_FALSE(fs::exists(P("no.lvl")) || fs::exists(P("no.txt")));
+  }
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
-// skerrilan-level: compile, check, dump, render and solve level files, give their codes and
-// compare their walls.
+// skerrilan-level: compile, check, dump, render, solve and generate level files, give their
+// codes and compare their walls.
 
 #include <sys/stat.h>
 
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/level_picture.h"
+#include "game/generator/generator.h"
 #include "game/level/level.h"
 #include "game/level/level_code.h"
 #include "game/level/overlap.h"
@@ -51,6 +52,19 @@ Commands:
                                  game's samples, as steep and vertical moves can in the game.
                                  The search stops at N states, N segment tests or N MB of
                                  memory (defaults 4000000, 100000000, 256) and says so
+  generate --seed N [--lines K] [--par P | --par LO-HI] [--factors LIST] [--attempts N]
+           -o OUT
+                                 make a level from the seed and write OUT.txt (its text
+                                 source), OUT.lvl and OUT.solution (a fair solution); a
+                                 .txt or .lvl at the end of OUT is dropped. The same seed
+                                 and options give the same bytes on every build. The
+                                 solver proves it: par and fair par in the band (default
+                                 3-5), no single commit finishes it, and taking out any
+                                 obstacle changes a par. K is 1 to 4 (default 2). LIST is
+                                 the factors lines draw from, as "2,-1 -2,0 3,1" (default:
+                                 the first line 1,1, the others a wide set). A request
+                                 not met in N attempts (default 60) is said in one line
+                                 with exit status 2
   code IN                        print the level's code, which a link to the game carries
                                  after "#level=" and "skerrilan --level" takes
   overlap IN IN... [--most P]    compare the obstacles of every pair: the 8-pixel cells of
@@ -60,7 +74,8 @@ Commands:
 
 IN may be a level file or, when its name ends in .txt, a text source. compile, check and
 solve print the level's warnings (a trap, a start or end outside the window) on stderr.
-Exit status: 0 success, 1 bad input, no solution or walls shared, 2 usage error.
+Exit status: 0 success, 1 bad input, no solution or walls shared, 2 usage error or a
+generate request not met.
 )";
 
 int Usage(const std::string& message) {
@@ -78,6 +93,8 @@ struct Args {
   std::optional<std::string> Out, Solution, EndImage;
   std::optional<int> Grid, MaxCommits, MostPercent;
   std::optional<long long> MaxStates, MaxTests, MaxMegabytes;
+  std::optional<std::string> Seed, Par, Factors;
+  std::optional<int> Lines, Attempts;
   bool Fair = false;
 };
 
@@ -136,6 +153,18 @@ bool ParseArgs(int argc, char** argv, const std::vector<std::string_view>& allow
       } else if (a == "--most") {
         if (!number(0, 100, &n)) return false;
         args->MostPercent = int(n);
+      } else if (a == "--seed") {
+        args->Seed = v;
+      } else if (a == "--par") {
+        args->Par = v;
+      } else if (a == "--factors") {
+        args->Factors = v;
+      } else if (a == "--lines") {
+        if (!number(1, game::generator::kMostLines, &n)) return false;
+        args->Lines = int(n);
+      } else if (a == "--attempts") {
+        if (!number(1, 10'000, &n)) return false;
+        args->Attempts = int(n);
       } else if (a == "--max-mb") {
         if (!number(1, 1'000'000, &n)) return false;
         args->MaxMegabytes = n;
@@ -360,6 +389,69 @@ int Solve(const Args& args) {
   return kOk;
 }
 
+// "P" or "LO-HI", each from 1 to 99.
+bool ParsePar(const std::string& text, int* lo, int* hi) {
+  auto whole = [](std::string_view t, int* out) {
+    if (t.empty() || t.size() > 2) return false;
+    int v = 0;
+    for (const char c : t) {
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + (c - '0');
+    }
+    *out = v;
+    return v >= 1;
+  };
+  const auto dash = text.find('-');
+  if (dash == std::string::npos) return whole(text, lo) && whole(text, hi);
+  return whole(std::string_view(text).substr(0, dash), lo) &&
+         whole(std::string_view(text).substr(dash + 1), hi);
+}
+
+int Generate(const Args& args) {
+  if (!args.Positional.empty()) return Usage("generate takes no input file");
+  if (!args.Seed) return Usage("generate needs --seed N");
+  if (!args.Out) return Usage("generate needs -o OUT");
+  game::generator::Request request;
+  if (!game::generator::ParseSeed(*args.Seed, &request.Seed)) {
+    return Usage("option '--seed' needs a whole number from 0 to 18446744073709551615, got '" +
+                 *args.Seed + "'");
+  }
+  if (args.Lines) request.Lines = *args.Lines;
+  if (args.Attempts) request.Attempts = *args.Attempts;
+  if (args.Par && !ParsePar(*args.Par, &request.MinPar, &request.MaxPar)) {
+    return Usage("option '--par' needs P or LO-HI with whole numbers from 1 to 99, got '" +
+                 *args.Par + "'");
+  }
+  std::string problem;
+  if (args.Factors && !game::generator::ParseFactors(*args.Factors, &request.Factors, &problem)) {
+    return Usage(problem);
+  }
+  if (const std::string why = game::generator::CheckRequest(request); !why.empty()) {
+    return Usage(why);
+  }
+  const auto made = game::generator::Generate(request);
+  if (!made.Ok) {
+    std::fprintf(stderr, "skerrilan-level: %s\n", made.Why.c_str());
+    return kUsage;
+  }
+  std::string base = *args.Out;
+  if (EndsWith(base, ".txt") || EndsWith(base, ".lvl")) base.resize(base.size() - 4);
+  game::solver::Solution solution;
+  solution.Found = true;
+  solution.Commits = made.Solution;
+  std::string error;
+  if (!WriteFileBytes(base + ".txt", game::generator::GeneratedText(request, made), &error) ||
+      !WriteFileBytes(base + ".lvl", game::level::EncodeLevel(made.Level), &error) ||
+      !WriteFileBytes(base + ".solution", game::solver::SolutionScript(solution), &error)) {
+    return Fail(error);
+  }
+  const std::size_t lines = made.Level.Starts.size(), walls = made.Level.Obstacles.size();
+  std::printf("%s.lvl: par %d, fair par %d, %zu %s, %zu %s (attempt %d)\n", base.c_str(), made.Par,
+              made.FairPar, lines, lines == 1 ? "line" : "lines", walls,
+              walls == 1 ? "obstacle" : "obstacles", made.Attempt);
+  return kOk;
+}
+
 int Code(const Args& args) {
   if (args.Positional.size() != 1) return Usage("code takes one input file");
   std::string error;
@@ -439,6 +531,13 @@ int main(int argc, char** argv) {
       return Usage(problem);
     }
     return Solve(args);
+  }
+  if (cmd == "generate") {
+    if (!ParseArgs(argc, argv, {"-o", "--seed", "--lines", "--par", "--factors", "--attempts"},
+                   &args, &problem)) {
+      return Usage(problem);
+    }
+    return Generate(args);
   }
   if (cmd == "code") {
     if (!ParseArgs(argc, argv, {}, &args, &problem)) return Usage(problem);
