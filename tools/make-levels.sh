@@ -28,8 +28,8 @@ sources=$(ls res/lvl/*.txt | sort -t/ -k3 -n)
 mkdir -p docs/levels
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-echo "| Level | Name | Lines | Factors | Obstacles | Par | Fair par |"
-echo "|---|---|---|---|---|---|---|"
+echo "| Level | Name | Lines | Factors | Obstacles | Par | Fair par | Difficulty |"
+echo "|---|---|---|---|---|---|---|---|"
 for src in $sources; do
   n=$(basename "$src" .txt)
   # Names are given in docs/levels.md; a new level has none until one is written there.
@@ -42,13 +42,17 @@ for src in $sources; do
   if fair=$("$tool" solve "res/lvl/$n.lvl" --grid 20 --fair -o "$work/fair" 2>/dev/null); then
     fair_par=$(sed -n 's/.*: par \([0-9]*\) .*/\1/p' <<<"$fair")
     cp "$work/fair" "res/lvl/$n.solution"
+    rated=$fair
   else
     fair_par=none
     cp "$work/exact" "res/lvl/$n.solution"
+    rated=$exact
   fi
+  # The difficulty of the moves the shipped solution keeps to.
+  difficulty=$(sed -n 's/.*: difficulty \([0-9.]*\) .*/\1/p' <<<"$rated")
   "$tool" render "res/lvl/$n.lvl" --solution "res/lvl/$n.solution" -o "docs/levels/$n.png"
   lines=$(grep -c '^start' "$src" || true)
   obstacles=$(grep -c '^obstacle' "$src" || true)
   factors=$(awk '/^start/ {printf "%s(%s, %s)", sep, $4, $5; sep=" "}' "$src")
-  echo "| $n | $name | $lines | $factors | $obstacles | $par | $fair_par |"
+  echo "| $n | $name | $lines | $factors | $obstacles | $par | $fair_par | ${difficulty:-unknown} |"
 done

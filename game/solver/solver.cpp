@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -592,6 +593,150 @@ SearchResult Search(Moves& moves, int nlines, std::uint32_t finished, int contac
   return result;
 }
 
+struct CountResult {
+  std::uint64_t Solutions = 0;  // commit sequences of par commits that complete the level
+  std::int64_t States = 0;      // states first reached within par commits, the start included
+  bool OverLimit = false;
+};
+
+constexpr std::uint64_t kManySolutions = std::uint64_t{1} << 62;
+
+// Breadth first to depth par as Search, but every move into a state first reached one commit
+// later is followed, not only the first, so each state carries how many shortest commit
+// sequences lead to it. The goals' sum is the number of distinct shortest solutions.
+CountResult CountShortest(Moves& moves, int nlines, std::uint32_t finished, int contacts, int par,
+                          bool fair, const SolveOptions& options, Budget* budget) {
+  CountResult result;
+  using Key = std::uint64_t;
+  auto key = [](int c, std::uint32_t mask, int got) {
+    return Key(c) | Key(mask) << 16 | Key(got) << 32;
+  };
+  struct State {
+    Key K;
+    std::uint64_t Count;
+  };
+  const std::uint32_t full = nlines == 32 ? ~0u : (1u << nlines) - 1;
+  const int words = moves.Words();
+  // Per (finished lines, contacts): the positions reached in earlier layers, and in the next.
+  struct Layer {
+    std::vector<std::uint64_t> Old, New;
+  };
+  std::unordered_map<std::uint64_t, std::int32_t> layer_of;
+  std::deque<Layer> layers;  // stays in place as layers are added
+  auto layer_key = [](std::uint32_t mask, int got) {
+    return std::uint64_t{mask} << 32 | std::uint32_t(got);
+  };
+  auto find_layer = [&](std::uint32_t mask, int got) -> Layer* {
+    const auto it = layer_of.find(layer_key(mask, got));
+    return it == layer_of.end() ? nullptr : &layers[it->second];
+  };
+  auto layer = [&](std::uint32_t mask, int got) -> Layer* {
+    if (Layer* found = find_layer(mask, got)) return found;
+    if (!budget->Hold(std::int64_t(2 * words * sizeof(std::uint64_t) + 64))) return nullptr;
+    layer_of.emplace(layer_key(mask, got), std::int32_t(layers.size()));
+    layers.push_back({std::vector<std::uint64_t>(words), std::vector<std::uint64_t>(words)});
+    return &layers.back();
+  };
+  auto over = [&]() {
+    result.OverLimit = true;
+    return result;
+  };
+  std::vector<State> current, next;
+  std::unordered_map<Key, std::int32_t> next_index;
+  constexpr std::int64_t kEntryBytes = sizeof(State) + 32;  // a state and its index entry
+  Layer* start = layer(finished, contacts);
+  if (!start || !budget->Hold(kEntryBytes)) return over();
+  start->Old[0] |= 1;
+  current.push_back({key(0, finished, contacts), 1});
+  result.States = 1;
+  std::array<std::uint32_t, 64> new_mask{};
+  std::array<int, 64> new_got{};
+  for (int depth = 1; depth <= par; ++depth) {
+    next.clear();
+    next_index.clear();
+    for (const State& s : current) {
+      const int a = int(s.K & 0xFFFF);
+      const auto mask = std::uint32_t((s.K >> 16) & 0xFFFF);
+      const int got = int(s.K >> 32);
+      if (mask == full) continue;
+      const std::uint32_t active = full & ~mask;
+      const Layer* here = find_layer(mask, got);
+      for (int w = 0; w < words; ++w) {
+        std::uint64_t cols = moves.Columns(w);
+        if (a / 64 == w) cols &= ~(std::uint64_t{1} << (a % 64));
+        const std::uint64_t touch = cols & moves.AnyContact(w);
+        std::uint64_t plain = cols & ~touch & ~here->Old[w];
+        std::uint64_t special = 0;
+        for (std::uint64_t t = touch; t != 0; t &= t - 1) {
+          const int bit = std::countr_zero(t);
+          const int b = w * 64 + bit;
+          const std::uint32_t reached = moves.ContactLines(b) & active;
+          if (reached == 0) {
+            plain |= ~here->Old[w] & (std::uint64_t{1} << bit);
+            continue;
+          }
+          std::int64_t g = got;
+          for (std::uint32_t m = reached; m != 0; m &= m - 1)
+            g += moves.Contacts(std::countr_zero(m), b);
+          const std::uint32_t nm = mask | reached;
+          if (g > nlines) continue;
+          if (nm == full && g != nlines) continue;
+          const Layer* there = find_layer(nm, int(g));
+          if (there && (there->Old[w] >> bit & 1)) continue;
+          new_mask[bit] = nm;
+          new_got[bit] = int(g);
+          special |= std::uint64_t{1} << bit;
+        }
+        const std::uint64_t want = plain | special;
+        if (want == 0) continue;
+        std::uint64_t blocked = 0;
+        for (std::uint32_t m = active; m != 0 && (want & ~blocked) != 0; m &= m - 1) {
+          blocked |= moves.Blocked(std::countr_zero(m), a, w, want & ~blocked, fair);
+          if (!budget->Ok()) return over();
+        }
+        for (std::uint64_t f = want & ~blocked; f != 0; f &= f - 1) {
+          const int bit = std::countr_zero(f);
+          const int b = w * 64 + bit;
+          const bool same = plain >> bit & 1;
+          const std::uint32_t nm = same ? mask : new_mask[bit];
+          const int ng = same ? got : new_got[bit];
+          Layer* there = layer(nm, ng);
+          if (!there) return over();
+          const Key k = key(b, nm, ng);
+          if (there->New[w] >> bit & 1) {
+            std::uint64_t& c = next[next_index[k]].Count;
+            c = std::min(kManySolutions, c + s.Count);
+            continue;
+          }
+          if (!budget->Hold(kEntryBytes)) return over();
+          there->New[w] |= std::uint64_t{1} << bit;
+          next_index.emplace(k, std::int32_t(next.size()));
+          next.push_back({k, s.Count});
+          if (result.States + std::int64_t(next.size()) > options.MaxStates) {
+            budget->Hit(Budget::Bound::kStates);
+            return over();
+          }
+        }
+      }
+    }
+    for (Layer& l : layers) {
+      for (int w = 0; w < words; ++w) {
+        l.Old[w] |= l.New[w];
+        l.New[w] = 0;
+      }
+    }
+    result.States += std::int64_t(next.size());
+    budget->Release(std::int64_t(current.size()) * kEntryBytes);
+    std::swap(current, next);
+  }
+  for (const State& s : current) {
+    if (((s.K >> 16) & 0xFFFF) == full) {
+      result.Solutions = std::min(kManySolutions, result.Solutions + s.Count);
+    }
+  }
+  return result;
+}
+
 std::string BoundWhy(Budget::Bound bound, const SolveOptions& options) {
   std::string limit;
   switch (bound) {
@@ -699,6 +844,36 @@ class Solver::Impl {
     return sol;
   }
 
+  DifficultyFigure Rate(bool fair) {
+    DifficultyFigure d;
+    // The par of a solve already run on these moves is not searched again.
+    if (!solved_[fair]) solved_[fair] = Run(fair);
+    const Solution& sol = *solved_[fair];
+    d.Bounded = sol.Bounded;
+    if (!sol.Found) {
+      d.Why = sol.Why;
+      return d;
+    }
+    d.Par = static_cast<int>(sol.Commits.size());
+    CountResult count{1, 1, false};  // nothing left to commit: the one empty solution
+    if (d.Par > 0) {
+      budget_.Restart();
+      count = CountShortest(*moves_, static_cast<int>(state_.Lines.size()), board_.Finished,
+                            board_.Contacts, d.Par, fair, options_, &budget_);
+    }
+    if (count.OverLimit) {
+      d.Bounded = true;
+      d.Why = BoundWhy(budget_.Reached(), options_);
+      return d;
+    }
+    d.Found = true;
+    d.Candidates = sol.Candidates;
+    d.Solutions = count.Solutions;
+    d.States = count.States;
+    d.Figure = DifficultyOf(d.Par, d.Candidates, d.Solutions);
+    return d;
+  }
+
  private:
   void Prepare() {
     prepared_ = true;
@@ -724,6 +899,10 @@ class Solver::Impl {
   int grid_ = 0;
   std::vector<Point> cands_;
   std::optional<Moves> moves_;
+
+ public:
+  const std::vector<Point>& Positions() const { return cands_; }
+  std::optional<Solution> solved_[2];  // the last solve of each kind, exact and fair
 };
 
 Solver::Solver(const game::GameState& state, const SolveOptions& options)
@@ -732,9 +911,30 @@ Solver::Solver(const game::level::Level& level, const SolveOptions& options)
     : impl_(std::make_unique<Impl>(level, options)) {}
 Solver::~Solver() = default;
 Solution Solver::Solve(bool fair) {
-  return impl_->Run(fair);
+  impl_->solved_[fair] = impl_->Run(fair);
+  return *impl_->solved_[fair];
+}
+DifficultyFigure Solver::Difficulty(bool fair) {
+  return impl_->Rate(fair);
+}
+const std::vector<Point>& Solver::Positions() const {
+  return impl_->Positions();
 }
 
+DifficultyFigure Difficulty(const game::level::Level& level, const SolveOptions& options) {
+  return Solver(level, options).Difficulty(options.Fair);
+}
+
+double DifficultyOf(int par, int candidates, std::uint64_t solutions) {
+  if (par <= 0 || candidates <= 0 || solutions == 0) return 0;
+  const double digits = par * std::log10(double(candidates)) - std::log10(double(solutions));
+  return std::max(0.0, std::round(digits * 10) / 10);
+}
+
+std::string FormatDifficulty(double figure) {
+  const long tenths = std::lround(figure * 10);
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
 bool InstallLevel(game::GameState& state, const game::level::Level& level) {
   const std::string bytes = game::level::EncodeLevel(level);
   const auto records = game::CheckLevel(bytes, "(solver input)");

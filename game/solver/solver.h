@@ -76,6 +76,25 @@ Solution Solve(const game::level::Level& level, const SolveOptions& options);
 // ends moved since plans each next segment from where it began.
 Solution Solve(const game::GameState& state, const SolveOptions& options);
 
+// How hard a level is beyond its par, as the search over the candidate positions sees it.
+struct DifficultyFigure {
+  bool Found = false;           // the level has a par within the bounds; the rest is then set
+  int Par = 0;                  // the fewest commits
+  int Candidates = 0;           // pointer positions the search commits at
+  std::uint64_t Solutions = 0;  // distinct sequences of par commits that complete the level
+  std::int64_t States = 0;      // states first reached within par commits, the start included
+  double Figure = 0;            // DifficultyOf(Par, Candidates, Solutions)
+  std::string Why;              // when not found
+  bool Bounded = false;         // stopped at a bound: the level may still be solvable
+};
+
+// The odds against finishing in par commits by committing at random among the candidate
+// positions, in decimal digits: log10(candidates^par / solutions), to one decimal place. 0 for a
+// level finished without a commit.
+double DifficultyOf(int par, int candidates, std::uint64_t solutions);
+// The figure as the tools and the editor print it: one decimal place ("17.4").
+std::string FormatDifficulty(double figure);
+
 // One state made ready to solve: the candidate positions and every move tested are kept for the
 // next solve, so the exact and the fair solve share them. Each solve has its own count of work
 // against the bounds; the memory kept counts against both.
@@ -89,6 +108,11 @@ class Solver {
   Solver& operator=(const Solver&) = delete;
   // As Solve(state, options) with options.Fair = fair.
   Solution Solve(bool fair);
+  // The par as Solve(fair) finds it, then how many shortest solutions there are; the count has
+  // its own work against the bounds, so it is deterministic as the par is.
+  DifficultyFigure Difficulty(bool fair);
+  // The pointer positions the solves commit at, the start first; empty before the first solve.
+  const std::vector<Point>& Positions() const;
 
  private:
   class Impl;
@@ -102,6 +126,9 @@ struct BothPars {
 // positions and every move tested once for both. options.Fair is not read.
 BothPars SolveBoth(const game::level::Level& level, const SolveOptions& options);
 BothPars SolveBoth(const game::GameState& state, const SolveOptions& options);
+
+// The difficulty of the level from its start, with the moves options.Fair allows.
+DifficultyFigure Difficulty(const game::level::Level& level, const SolveOptions& options);
 
 // The bounds the shipped levels are solved with (tools/make-levels.sh), and the editor's.
 inline constexpr SolveOptions kShippedBounds{.Grid = 20};

@@ -188,7 +188,8 @@ TEST_F(LevelTool, CompileCheckAndSolvePrintTheLevelsWarnings) {
   const ToolRun check = Tool({"check", P("trap.txt")});
   EXPECT_EQ(check.Status, 0);
   EXPECT_EQ(check.Err, want);
-  EXPECT_EQ(check.Out, P("trap.txt") + ": the game plays it: 1 starts, 2 ends, 0 obstacles\n");
+  EXPECT_EQ(check.Out, P("trap.txt") + ": the game plays it: 1 starts, 2 ends, 0 obstacles\n" +
+                           P("trap.txt") + ": par 1, fair par 1, difficulty 3.0\n");
   const ToolRun solve = Tool({"solve", P("trap.txt"), "--max-states", "1000"});
   EXPECT_EQ(solve.Err.substr(0, want.size()), want);
   // The compiled file gives the same findings.

@@ -76,45 +76,65 @@ TEST(ShippedLevels, NoneAfterTheFirstFallsToOneCommit) {
 struct StatedPars {
   int Level = 0;
   std::string Par, FairPar;  // "none" when there is no solution
+  std::string Difficulty;
 };
 
-// The table of levels in docs/levels.md: its last two columns are the par and the fair par.
+// The table of levels in docs/levels.md, its columns found by their headings.
 std::vector<StatedPars> ParsInTheDocs() {
   std::vector<StatedPars> rows;
   std::istringstream doc(ReadText(fs::path(SKERRILAN_SOURCE_DIR) / "docs" / "levels.md"));
-  for (std::string line; std::getline(doc, line);) {
-    if (line.size() < 3 || line[0] != '|' || !std::isdigit(static_cast<unsigned char>(line[2]))) {
-      continue;
-    }
+  auto cells_of = [](const std::string& line) {
     std::vector<std::string> cells;
     std::istringstream cols(line.substr(1));
     for (std::string cell; std::getline(cols, cell, '|');) {
       cells.push_back(cell.substr(1, cell.size() >= 2 ? cell.size() - 2 : 0));
     }
+    return cells;
+  };
+  std::vector<std::string> heads;
+  auto column = [&](const std::vector<std::string>& cells, const std::string& head) {
+    const auto at = std::find(heads.begin(), heads.end(), head);
+    const auto i = static_cast<std::size_t>(at - heads.begin());
+    return at != heads.end() && i < cells.size() ? cells[i] : "(no " + head + " column)";
+  };
+  for (std::string line; std::getline(doc, line);) {
+    if (line.rfind("| Level |", 0) == 0) heads = cells_of(line);
+    if (line.size() < 3 || line[0] != '|' || !std::isdigit(static_cast<unsigned char>(line[2]))) {
+      continue;
+    }
+    const auto cells = cells_of(line);
     if (cells.size() < 3) continue;
-    rows.push_back({std::stoi(cells[0]), cells[cells.size() - 2], cells[cells.size() - 1]});
+    rows.push_back({std::stoi(cells[0]), column(cells, "Par"), column(cells, "Fair par"),
+                    column(cells, "Difficulty")});
   }
   return rows;
 }
 
-// Every shipped level's par and fair par at the shipped bounds are the ones docs/levels.md
-// states, and the solution shipped beside it is the one the solver writes (the fair one when
-// there is one), so a faster solver finds the very same answers.
+// Every shipped level's par, fair par and difficulty at the shipped bounds are the ones
+// docs/levels.md states, and the solution shipped beside it is the one the solver writes (the
+// fair one when there is one), so a faster solver finds the very same answers.
 TEST(ShippedLevels, SolverFindsTheStatedParsAndTheShippedSolutions) {
   const auto stated = ParsInTheDocs();
   ASSERT_EQ(stated.size(), ShippedNumbers().size()) << "docs/levels.md lists every level once";
   for (const auto& row : stated) {
     SCOPED_TRACE("level " + std::to_string(row.Level));
     const auto level = Decoded(row.Level);
-    const auto both = game::solver::SolveBoth(level, game::solver::kShippedBounds);
+    game::solver::Solver solver(level, game::solver::kShippedBounds);
+    const auto exact = solver.Solve(false);
+    const auto fair = solver.Solve(true);
     auto par = [](const game::solver::Solution& s) {
       return s.Found ? std::to_string(s.Commits.size()) : "none";
     };
-    EXPECT_EQ(par(both.Exact), row.Par) << both.Exact.Why;
-    EXPECT_EQ(par(both.Fair), row.FairPar) << both.Fair.Why;
-    const auto& shipped = both.Fair.Found ? both.Fair : both.Exact;
+    EXPECT_EQ(par(exact), row.Par) << exact.Why;
+    EXPECT_EQ(par(fair), row.FairPar) << fair.Why;
+    const auto& shipped = fair.Found ? fair : exact;
     EXPECT_EQ(game::solver::SolutionScript(shipped),
               ReadText(kLevelDir / (std::to_string(row.Level) + ".solution")));
+    // The difficulty is that of the moves the shipped solution keeps to.
+    const auto rated = solver.Difficulty(fair.Found);
+    EXPECT_EQ(rated.Found ? game::solver::FormatDifficulty(rated.Figure) : "unknown",
+              row.Difficulty)
+        << rated.Why;
   }
 }
 

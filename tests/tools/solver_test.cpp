@@ -328,3 +328,116 @@ TEST(Script, ParsesMovesAndClicksAndNamesBadLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every ordered pair of candidate positions played through the rules: the two-commit sequences
+// that complete the level, which the difficulty's count must match (the model never commits
+// twice in one place, nor first at the start it stands on).
+std::uint64_t TwoCommitSolutionsByReplay(const game::level::Level& level,
+                                         const std::vector<game::solver::Point>& positions) {
+  std::uint64_t found = 0;
+  for (std::size_t i = 1; i < positions.size(); ++i) {
+    for (std::size_t j = 0; j < positions.size(); ++j) {
+      if (j == i) continue;
+      const auto played = game::solver::Replay(
+          level, game::solver::SolutionFrames({positions[i], positions[j]}), false);
+      found += played.Completed && played.Commits == 2 && played.Problem.empty();
+    }
+  }
+  return found;
+}
+
+struct CountCase {
+  const char* name;
+  const char* level;
+};
+
+// A coarse grid keeps the positions few enough to try every pair. The wall case has many ways
+// into the same state one commit on, the two-line case finishes lines at different commits.
+TEST(Difficulty, CountsEveryShortestSolutionTheRulesAccept) {
+  const CountCase cases[] = {
+      {"wall", "start 120 320 1 1\nend 520 320\nobstacle 300 120 40 400\n"},
+      {"two lines", "start 100 100 1 1\nstart 100 300 1 1\nend 400 100\nend 300 600\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto level = Level(c.level);
+    game::solver::Solver solver(level, {.Grid = 80});
+    const auto d = solver.Difficulty(false);
+    ASSERT_TRUE(d.Found) << d.Why;
+    ASSERT_EQ(d.Par, 2);
+    EXPECT_GT(d.Solutions, 1u);
+    EXPECT_EQ(d.Solutions, TwoCommitSolutionsByReplay(level, solver.Positions()));
+    EXPECT_EQ(d.Candidates, static_cast<int>(solver.Positions().size()));
+    EXPECT_EQ(d.Figure, game::solver::DifficultyOf(d.Par, d.Candidates, d.Solutions));
+  }
+}
+
+// At equal par, a narrow way through is harder than an open field; the figure also comes out the
+// same whether the par was solved first on the same solver or not.
+TEST(Difficulty, NarrowGapRatesAboveOpenWall) {
+  // One thin wall, open above and below; the same wall closed but for a 20 px gap.
+  const auto open = Level("start 120 320 1 1\nend 520 320\nobstacle 318 120 4 400\n");
+  const auto narrow =
+      Level("start 120 320 1 1\nend 520 320\nobstacle 318 -1000 4 1100\nobstacle 318 120 4 1000\n");
+  const auto a = game::solver::Difficulty(open, game::solver::kShippedBounds);
+  const auto b = game::solver::Difficulty(narrow, game::solver::kShippedBounds);
+  ASSERT_TRUE(a.Found) << a.Why;
+  ASSERT_TRUE(b.Found) << b.Why;
+  EXPECT_EQ(a.Par, b.Par);
+  EXPECT_LT(b.Solutions, a.Solutions);
+  EXPECT_GT(b.Figure, a.Figure);
+
+  game::solver::Solver solver(narrow, game::solver::kShippedBounds);
+  ASSERT_TRUE(solver.Solve(false).Found);
+  const auto again = solver.Difficulty(false);
+  EXPECT_EQ(again.Solutions, b.Solutions);
+  EXPECT_EQ(again.States, b.States);
+}
+
+// The count visits more states than the search for par, so a bound the par fits in can stop it:
+// then there is no figure, and the line says which bound.
+TEST(Difficulty, StopsAtABoundWithItsMessage) {
+  const auto level =
+      Level("start 80 560 1 1\nend 560 80\nobstacle 200 160 40 1000\nobstacle 400 -1000 40 1480\n");
+  const auto full = game::solver::Difficulty(level, {});
+  ASSERT_TRUE(full.Found) << full.Why;
+  const auto par_states = game::solver::Solve(level, {}).States;
+  ASSERT_LT(par_states, full.States);
+  game::solver::SolveOptions tight;
+  tight.MaxStates = par_states + 1;
+  const auto bounded = game::solver::Difficulty(level, tight);
+  EXPECT_FALSE(bounded.Found);
+  EXPECT_TRUE(bounded.Bounded);
+  EXPECT_EQ(bounded.Par, full.Par);
+  EXPECT_EQ(bounded.Why, "no proof within the limit of " + std::to_string(par_states + 1) +
+                             " states" + kMayStillBeSolvable);
+  const auto crowded = game::solver::Difficulty(Crowded(200), {});
+  EXPECT_FALSE(crowded.Found);
+  EXPECT_TRUE(crowded.Bounded);
+}
+
+struct FigureCase {
+  int par, candidates;
+  std::uint64_t solutions;
+  const char* shown;
+};
+
+TEST(Difficulty, FigureInDigitsOfOdds) {
+  const FigureCase cases[] = {
+      {1, 1000, 1, "3.0"},                     // one position in a thousand
+      {2, 1000, 1000, "3.0"},                  // a thousand of a million pairs
+      {3, 1034, 4889, "5.4"},                  // rounded to a tenth
+      {0, 1000, 1, "0.0"},                     // nothing to commit
+      {1, 10, std::uint64_t{1} << 62, "0.0"},  // more solutions than sequences cannot be: 0
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(game::solver::FormatDifficulty(
+                  game::solver::DifficultyOf(c.par, c.candidates, c.solutions)),
+              c.shown);
+  }
+}
+
+}  // namespace

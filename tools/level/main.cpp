@@ -38,7 +38,8 @@ constexpr const char* kHelp = R"(usage: skerrilan-level COMMAND [ARGS]
 
 Commands:
   compile IN.txt -o OUT.lvl      build a level file from its text source
-  check IN                       say whether the game plays the level, with its warnings
+  check IN                       say whether the game plays the level, with its warnings,
+                                 its par, fair par and difficulty at the editor's bounds
   dump IN.lvl [-o OUT.txt]       write a level file as text (stdout by default); compiling
                                  the text gives the same bytes back
   render IN -o OUT.png [--solution SCRIPT] [--end-image PNG]
@@ -51,7 +52,9 @@ Commands:
                                  With --fair no segment may cross an obstacle between the
                                  game's samples, as steep and vertical moves can in the game.
                                  The search stops at N states, N segment tests or N MB of
-                                 memory (defaults 4000000, 100000000, 256) and says so
+                                 memory (defaults 4000000, 100000000, 256) and says so.
+                                 The difficulty beside the par is log10 of the odds against
+                                 finishing in par commits at random candidate positions
   generate --seed N [--lines K] [--par P | --par LO-HI] [--factors LIST] [--attempts N]
            -o OUT
                                  make a level from the seed and write OUT.txt (its text
@@ -317,6 +320,20 @@ int Check(const Args& args) {
   if (!level) return Fail(error);
   std::printf("%s: the game plays it: %zu starts, %zu ends, %zu obstacles\n", in.c_str(),
               level->Starts.size(), level->Ends.size(), level->Obstacles.size());
+  // The par and difficulty the editor and the level table show: the fair figure when there is a
+  // fair solution, as the shipped solution is the fair one then.
+  game::solver::Solver solver(*level, game::solver::kShippedBounds);
+  const auto exact = solver.Solve(false);
+  if (!exact.Found) {
+    std::printf("%s: no par: %s\n", in.c_str(), exact.Why.c_str());
+    return kOk;
+  }
+  const auto fair = solver.Solve(true);
+  const auto difficulty = solver.Difficulty(fair.Found);
+  std::printf("%s: par %zu, fair par %s, difficulty %s\n", in.c_str(), exact.Commits.size(),
+              fair.Found ? std::to_string(fair.Commits.size()).c_str() : "none",
+              difficulty.Found ? game::solver::FormatDifficulty(difficulty.Figure).c_str()
+                               : ("unknown (" + difficulty.Why + ")").c_str());
   return kOk;
 }
 
@@ -374,12 +391,22 @@ int Solve(const Args& args) {
   if (args.MaxTests) options.MaxSegmentTests = *args.MaxTests;
   if (args.MaxMegabytes) options.MaxBytes = *args.MaxMegabytes << 20;
   options.Fair = args.Fair;
-  const auto sol = game::solver::Solve(*level, options);
+  game::solver::Solver solver(*level, options);
+  const auto sol = solver.Solve(options.Fair);
   if (!sol.Found) return Fail(in + ": " + sol.Why);
+  const auto difficulty = solver.Difficulty(options.Fair);
   const auto singles = game::solver::OneCommitSolutions(*level);
   const int par = static_cast<int>(sol.Commits.size());
   std::printf("%s: par %d (%d candidate positions, %lld states searched)\n", in.c_str(), par,
               sol.Candidates, static_cast<long long>(sol.States));
+  if (difficulty.Found) {
+    std::printf("%s: difficulty %s (%llu shortest solutions among %lld states within par)\n",
+                in.c_str(), game::solver::FormatDifficulty(difficulty.Figure).c_str(),
+                static_cast<unsigned long long>(difficulty.Solutions),
+                static_cast<long long>(difficulty.States));
+  } else {
+    std::printf("%s: difficulty unknown: %s\n", in.c_str(), difficulty.Why.c_str());
+  }
   if (!singles.empty()) {
     std::printf("%s: a single commit at (%d, %d) completes it (%zu such positions)\n", in.c_str(),
                 singles[0].X, singles[0].Y, singles.size());
