@@ -202,6 +202,17 @@ TEST_F(LevelTool, CompileCheckAndSolvePrintTheLevelsWarnings) {
   EXPECT_EQ(Tool({"compile", P("sound.txt"), "-o", P("sound.lvl")}).Err, "");
 }
 
+// check plays no part in whether a level is sound: a level without a solution is still one the
+// game plays, and the line says why it has no par.
+TEST_F(LevelTool, CheckSaysWhyALevelHasNoPar) {
+  WriteText(P("stuck.txt"), "start 100 100 1 1\nstart 100 300 1 0\nend 500 500\n");
+  const ToolRun check = Tool({"check", P("stuck.txt")});
+  EXPECT_EQ(check.Status, 0) << check.Err;
+  EXPECT_NE(check.Out.find(P("stuck.txt") + ": no par: no solution: every reachable position"),
+            std::string::npos)
+      << check.Out;
+}
+
 // The editor solves on a 20 px grid; the command line must give the same par without options.
 TEST_F(LevelTool, SolveSearchesTheEditorsGridByDefault) {
   WriteText(P("wall.txt"), "start 120 320 1 1\nend 520 320\nobstacle 300 120 40 400\n");
