@@ -82,10 +82,20 @@ std::int32_t BrowserStorage::LoadProgress() {
 
 void BrowserStorage::SaveProgress(std::int32_t level) {
   std::string reason;
-  if (!store_.Set(kProgressName, ProgressText(level), &reason) &&
-      refusals_said_.insert(reason).second) {
+  const std::string text = ProgressText(level);
+  if (!store_.Set(kProgressName, text, &reason)) Refused(kProgressName, text, reason);
+}
+
+void BrowserStorage::Refused(const std::string& name, const std::string& value,
+                             const std::string& reason) {
+  if (!refusals_said_.insert(reason).second) return;
+  std::string problem;
+  if (name == kProgressName) {
+    const auto level = ProgressLevel(value, &problem);
     std::fprintf(stderr, "skerrilan: cannot store progress %s: %s; level %d is not stored\n",
-                 kProgressName, reason.c_str(), static_cast<int>(level));
+                 kProgressName, reason.c_str(), level ? static_cast<int>(*level) : 0);
+  } else {
+    std::fprintf(stderr, "skerrilan: cannot store records %s: %s\n", name.c_str(), reason.c_str());
   }
 }
 
@@ -137,9 +147,8 @@ void BrowserStorage::SaveRecords(const std::string& bytes) {
     if (ours) kept = game::EncodeRecords(game::MergeRecords(*theirs, *ours));
   }
   std::string reason;
-  if (!store_.Set(kRecordsName, Hex(kept), &reason) && refusals_said_.insert(reason).second) {
-    std::fprintf(stderr, "skerrilan: cannot store records %s: %s\n", kRecordsName, reason.c_str());
-  }
+  const std::string text = Hex(kept);
+  if (!store_.Set(kRecordsName, text, &reason)) Refused(kRecordsName, text, reason);
 }
 
 }  // namespace app

@@ -44,6 +44,9 @@ class BrowserStorage final : public game::Storage {
   std::optional<std::string> LoadRecords() override;
   void SaveRecords(const std::string& bytes) override;
   std::string RecordsName() const override { return kRecordsName; }
+  // The store refused to keep value under name, for reason (told later where the store only
+  // hears of a refusal after the write): warned about as SaveProgress and SaveRecords warn.
+  void Refused(const std::string& name, const std::string& value, const std::string& reason);
 
  private:
   platform::TextStore& store_;

@@ -1,5 +1,6 @@
 // The browser game: the page's canvas and captured pointer, the game's frames on the browser's
-// timer. The browser calls back; nothing here waits.
+// timer. The browser calls back; nothing here waits. It runs in a worker drawing on the canvases
+// the page handed over, or where a browser cannot, on the page's own thread (index.html, frame.js).
 //
 // A run is what one start of the desktop program is: it starts showing the stored level, plays
 // from the click that captures the pointer, the first tap or the first playing key, and ends on
@@ -17,7 +18,6 @@
 
 #include <emscripten/emscripten.h>
 #include <emscripten/eventloop.h>
-#include <emscripten/html5.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -65,15 +65,11 @@ EM_JS(void, web_main_finished, (int finished), {
   if (Module.onFinished) Module.onFinished(finished != 0);
 });
 
-// The browser tells every other tab of the origin when a stored value changes.
-EM_JS(void, web_main_listen_storage, (const char* name), {
-  var key = UTF8ToString(name);
-  addEventListener(
-      'storage', function(e) {
-        if (e.storageArea == localStorage && (e.key == key || e.key == null)) {
-          Module._skerrilan_stored_elsewhere();
-        }
-      });
+// What the page stores itself when it is left during a run ("" for nothing): what ending the run
+// would store. Where the frame runs in a worker, the page cannot wait for the worker's answer
+// before it goes.
+EM_JS(void, web_main_leave, (const char* name, const char* value), {
+  if (Module.onLeave) Module.onLeave(UTF8ToString(name), UTF8ToString(value) || null);
 });
 
 EM_JS(void, web_main_bad_link, (const char* problem), {
@@ -149,6 +145,8 @@ struct WebGame {
   WorkerHintPlanner hints;
   std::string hint_text;
   State state = State::kStopped;
+  // What the page was last told to store when it is left.
+  std::string leave;
   // Whether the page was last told that the closing word is on show.
   bool finished = false;
   platform::TickGrid ticks{kFramePeriodMs, kCountsPerSecond, 0};
@@ -164,11 +162,23 @@ struct WebGame {
 
 WebGame* game_ = nullptr;
 
+// Ending a run stores the level in play; a shared level stores nothing.
+void TellLeave() {
+  std::string text;
+  if (game_->state == State::kPlaying && !game_->shared && game_->game) {
+    text = app::ProgressText(game_->game->State.Level);
+  }
+  if (text == game_->leave) return;
+  game_->leave = text;
+  web_main_leave(app::kProgressName, text.c_str());
+}
+
 void Show(State state) {
   game_->state = state;
   game_->page->SetPlaying(state == State::kPlaying);
   static constexpr const char* kNames[] = {"ready", "playing", "stopped", "broken", "badlink"};
   web_main_state(kNames[static_cast<int>(state)]);
+  TellLeave();
 }
 
 // The page's text names only the keys that act: on the closing word only Escape does.
@@ -205,8 +215,8 @@ void End() {
   if (!game_->hint_text.empty()) web_hint_text("");
   game_->hint_text.clear();
   game_->loop.reset();
+  // The page frees the pointer when the run is over.
   Show(status == app::kExitBrokenLevel ? State::kBroken : State::kStopped);
-  if (game_->page->Captured()) emscripten_exit_pointerlock();
 }
 
 void Tick(void*);
@@ -233,6 +243,7 @@ void Tick(void*) {
   }
   game_->page->ShowPointer();
   ShowFinished();
+  TellLeave();
   ++game_->frames;
   if (!go_on) {
     End();
@@ -305,6 +316,11 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t skerrilan_frame_start_count() {
 EMSCRIPTEN_KEEPALIVE void skerrilan_stored_elsewhere() {
   if (game_ && game_->page) OnStoredElsewhere();
 }
+// The page could not store what the game gave it.
+EMSCRIPTEN_KEEPALIVE void skerrilan_store_refused(const char* name, const char* value,
+                                                  const char* reason) {
+  if (game_) game_->storage.Refused(name, value, reason);
+}
 // The worker's answer to a hint: its rings, then its line.
 EMSCRIPTEN_KEEPALIVE void skerrilan_hint_ring(double asked, float x, float y) {
   game_->hints.Ring(static_cast<std::uint64_t>(asked), x, y);
@@ -318,18 +334,23 @@ EMSCRIPTEN_KEEPALIVE int skerrilan_hint_used() {
 }
 }
 
+// From here on the page's events reach the game.
+EM_JS(void, web_main_started, (), {
+  if (Module.skerrilanStarted) Module.skerrilanStarted();
+});
+
 int main() {
   static WebGame game;
   game_ = &game;
   game.page = std::make_unique<platform::WebPage>(
-      "#screen", platform::WebPage::Handlers{OnCaptureClick, OnCaptured, OnLeaving, OnStartRun});
+      platform::WebPage::Handlers{OnCaptureClick, OnCaptured, OnLeaving, OnStartRun});
   std::string problem;
   if (web::ReadSharedLink(&game.shared, &problem) == web::SharedLink::kBad) {
     Show(State::kBadLink);
     web_main_bad_link(problem.c_str());
-    return 0;
+  } else {
+    Begin();
   }
-  web_main_listen_storage(app::kProgressName);
-  Begin();
+  web_main_started();
   return 0;
 }

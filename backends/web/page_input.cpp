@@ -160,13 +160,27 @@ bool PageInput::KeyDown(int key_code, bool ctrl, bool shift, bool repeat) {
     default:
       // Escape, R and the rest: hits by the game's codes.
       if (!repeat) state_.KeyDown(key_code, (ctrl ? kCtrl : 0) | (shift ? kShift : 0));
-      return key_code == kKeyBackspace || key_code == kKeyPageUp || key_code == kKeyPageDown ||
-             key_code == kKeyF1 || (ctrl && (key_code == 'Z' || key_code == 'Y'));
+      return Takes(key_code, ctrl);
   }
   StartIfIdle();
   if (press) Press();
   MoveByPixels(dx, dy);
   return true;
+}
+
+bool PageInput::Takes(int key_code, bool ctrl) {
+  switch (key_code) {
+    case kKeyLeft:
+    case kKeyRight:
+    case kKeyUp:
+    case kKeyDown:
+    case kKeySpace:
+    case kKeyEnter:
+      return true;
+    default:
+      return key_code == kKeyBackspace || key_code == kKeyPageUp || key_code == kKeyPageDown ||
+             key_code == kKeyF1 || (ctrl && (key_code == 'Z' || key_code == 'Y'));
+  }
 }
 
 void PageInput::WarpTo(int x, int y) {

@@ -66,6 +66,8 @@ class PageInput {
   // browser: the playing keys, and the game's keys that the browser would act on (Backspace,
   // Page Up and Down, F1, Ctrl+Z and Ctrl+Y).
   bool KeyDown(int key_code, bool ctrl, bool shift, bool repeat);
+  // KeyDown's answer, which depends on the key alone.
+  static bool Takes(int key_code, bool ctrl);
 
   // The game placed the pointer (a warp): motion counts from there, nothing carried.
   void WarpTo(int x, int y);

@@ -13,8 +13,10 @@ namespace web {
 
 namespace {
 
-EM_JS(int, web_page_hash_size, (), { return lengthBytesUTF8(location.hash); });
-EM_JS(void, web_page_hash_copy, (char* out, int size), { stringToUTF8(location.hash, out, size); });
+// The page's address as the page gave it: a worker's own location is its script's.
+EM_JS(int, web_page_hash_size, (), { return lengthBytesUTF8(Module.skerrilanHash); });
+EM_JS(void, web_page_hash_copy, (char* out, int size),
+      { stringToUTF8(Module.skerrilanHash, out, size); });
 
 constexpr std::string_view kLevelKey = "#level=";
 

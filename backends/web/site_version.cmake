@@ -1,7 +1,7 @@
 # Writes SITE/sw.js from SW_IN: the cache's name is a hash of the site's files, so every build
 # that changes one of them gets a cache of its own.  cmake -DSITE=... -DSW_IN=... -P this
-set(files index.html skerrilan.js skerrilan.wasm skerrilan.data manifest.webmanifest
-    icon-192.png icon-512.png
+set(files index.html frame.js game_worker.js skerrilan.js skerrilan.wasm skerrilan.data
+    manifest.webmanifest icon-192.png icon-512.png
     # the shared level's par and the editor, on the level tools module
     shared_level.js level_worker.js level_tools.js level-tools.js level-tools.wasm editor.html
     editor.js)

@@ -10,12 +10,14 @@ namespace platform {
 
 namespace {
 
-// Strings come back in memory the caller frees. *refused is 1 when the storage would not be read
-// (switched off, or the page's origin may not use it); the result then holds the browser's reason.
+// The values come from the page's copy (frame.js), which the page keeps as its localStorage has
+// them: a worker has no localStorage. Strings come back in memory the caller frees. *refused is
+// 1 when the storage would not be read (switched off, or the page's origin may not use it); the
+// result then holds the browser's reason.
 EM_JS(char*, web_storage_get, (const char* name, int* refused), {
   var text;
   try {
-    text = window.localStorage.getItem(UTF8ToString(name));
+    text = Module.skerrilanStore.get(UTF8ToString(name));
   } catch (e) {
     HEAP32[refused >> 2] = 1;
     text = String(e && e.message || e);
@@ -27,10 +29,11 @@ EM_JS(char*, web_storage_get, (const char* name, int* refused), {
   return out;
 });
 
-// Gives the browser's reason when the value was not kept, else nothing.
+// Gives the browser's reason when the value was not kept, else nothing. The page stores it as
+// soon as it hears of it; a refusal it meets comes back later (skerrilan_store_refused).
 EM_JS(char*, web_storage_set, (const char* name, const char* value), {
   try {
-    window.localStorage.setItem(UTF8ToString(name), UTF8ToString(value));
+    Module.skerrilanStore.set(UTF8ToString(name), UTF8ToString(value));
     return 0;
   } catch (e) {
     var text = String(e && (e.name + ': ' + e.message) || e);

@@ -6,7 +6,8 @@
 
 namespace platform {
 
-// The page's localStorage: what the browser keeps for this page's origin.
+// The page's localStorage: what the browser keeps for this page's origin, read from the page's
+// copy and written through the page.
 class LocalStorage final : public TextStore {
  public:
   Read Get(const std::string& name) override;

@@ -3,9 +3,6 @@
 #include "backends/web/web_page.h"
 
 #include <emscripten/emscripten.h>
-#include <emscripten/html5.h>
-
-#include <cstdio>
 
 #include "platform/canvas.h"
 
@@ -15,174 +12,111 @@ namespace {
 
 // The frame goes to the canvas through one ImageData over the wasm memory, so a put copies only
 // the changed rectangle. The view is made again when the memory grew (its old buffer is gone).
-// The canvas hands its drawing to an OffscreenCanvas where the browser has one: its frames go to
-// the compositor on their own, not through the page's paint and commit each frame, which were most
-// of the main thread's time per frame. The page's readback (Module.skerrilanPixels) reads it.
-EM_JS(void, web_page_put,
-      (const char* selector, const std::uint8_t* rgba, int x, int y, int w, int h), {
-        var page = Module.skerrilanPage || (Module.skerrilanPage = {});
-        if (!page.context) {
-          var canvas = document.querySelector(UTF8ToString(selector));
-          var target =
-              canvas.transferControlToOffscreen ? canvas.transferControlToOffscreen() : canvas;
-          page.context = target.getContext('2d', {alpha : false});
-        }
-        if (!page.image || page.image.data.buffer != HEAPU8.buffer || page.pixels != rgba) {
-          page.image =
-              new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 640 * 4), 640, 640);
-          page.pixels = rgba;
-        }
-        page.context.putImageData(page.image, 0, 0, x, y, w, h);
-      });
+// The page hands over the picture's OffscreenCanvas where the browser has one (its frames go to
+// the compositor on their own, not through the page's paint and commit), else the canvas.
+EM_JS(void, web_page_put, (const std::uint8_t* rgba, int x, int y, int w, int h), {
+  var page = Module.skerrilanPage || (Module.skerrilanPage = {});
+  if (!page.context) page.context = Module.skerrilanScreen.getContext('2d', {alpha : false});
+  if (!page.image || page.image.data.buffer != HEAPU8.buffer || page.pixels != rgba) {
+    page.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 640 * 4), 640, 640);
+    page.pixels = rgba;
+  }
+  page.context.putImageData(page.image, 0, 0, x, y, w, h);
+});
 
-// The page draws the virtual pointer; it is no part of the game's frame.
+// The virtual pointer is drawn beside the picture (frame.js); it is no part of the game's frame.
 EM_JS(void, web_page_pointer, (double x, double y), {
   if (Module.onPointer) Module.onPointer(x, y);
 });
 
-// Fingers through Pointer Events, whose positions keep the fractions of a CSS pixel that
-// Emscripten's touch events drop. Taking the touch's default keeps the browser from scrolling,
-// zooming and making up mouse events for it (which would ask for a pointer lock).
-EM_JS(void, web_page_listen_touch, (const char* selector, void* page), {
-  var canvas = document.querySelector(UTF8ToString(selector));
-  var kinds = {pointerdown : 0, pointermove : 1, pointerup : 2, pointercancel : 3};
-  var handle = function(e) {
-    if (e.pointerType != 'touch') return;
-    e.preventDefault();
-    Module._skerrilan_page_touch(page, kinds[e.type], e.pointerId, e.clientX, e.clientY,
-                                 e.timeStamp);
+// The page's listeners reach this page through Module.skerrilanPageAt; the keys the game takes
+// from the browser go to the page once, as a table of what KeyboardEvent's key (a letter or "?")
+// or keyCode (the rest) gives, without and with Ctrl.
+EM_JS(void, web_page_ready, (void* page), {
+  var taken = function(key, code, ctrl) {
+    var p = _malloc(4);
+    stringToUTF8(key, p, 4);
+    var out = Module._skerrilan_key_taken(p, code, ctrl) != 0;
+    _free(p);
+    return out;
   };
-  for (var type in kinds) canvas.addEventListener(type, handle, {passive : false});
-  var prevent = function(e) {
-    e.preventDefault();
-  };
-  canvas.addEventListener('touchstart', prevent, {passive : false});
-  canvas.addEventListener('touchmove', prevent, {passive : false});
-  canvas.addEventListener('touchend', prevent, {passive : false});
+  var chars = {};
+  var letters = 'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ?';
+  for (var i = 0; i < letters.length; ++i) {
+    chars[letters[i]] = [ taken(letters[i], 0, 0), taken(letters[i], 0, 1) ];
+  }
+  var codes = [];
+  for (var code = 0; code < 256; ++code) codes.push([ taken("", code, 0), taken("", code, 1) ]);
+  Module.skerrilanPageAt = page;
+  if (Module.onKeys) Module.onKeys({chars : chars, codes : codes});
 });
 
 }  // namespace
 
-struct WebPage::Events {
-  static EM_BOOL Mouse(int type, const EmscriptenMouseEvent* e, void* data) {
-    auto& page = *static_cast<WebPage*>(data);
-    switch (type) {
-      case EMSCRIPTEN_EVENT_MOUSEDOWN:
-        if (!page.captured_) {
-          // Inside the press's own handler, as the browser wants it.
-          if (!page.handlers_.capture_click || page.handlers_.capture_click()) {
-            emscripten_request_pointerlock(page.selector_.c_str(), EM_TRUE);
-          }
-        } else if (e->button == 0) {
-          page.State().LeftButton(true);
-        }
-        return EM_TRUE;
-      case EMSCRIPTEN_EVENT_MOUSEUP:
-        if (e->button == 0) page.State().LeftButton(false);
-        return EM_TRUE;
-      case EMSCRIPTEN_EVENT_MOUSEMOVE:
-        if (page.captured_) {
-          page.input_.MouseBy(e->movementX, e->movementY);
-        }
-        return EM_FALSE;
-    }
-    return EM_FALSE;
-  }
-
-  static EM_BOOL Key(int, const EmscriptenKeyboardEvent* e, void* data) {
-    auto& page = *static_cast<WebPage*>(data);
-    const int code = GameKeyCodeOf(e->key, static_cast<int>(e->keyCode));
-    // Modified keys are the browser's (reload, zoom, find), but for the game's undo and redo;
-    // Shift is the arrows' own.
-    if (e->altKey || e->metaKey) return EM_FALSE;
-    if (e->ctrlKey && code != 'Z' && code != 'Y') return EM_FALSE;
-    const bool plays = page.input_.KeyDown(code, e->ctrlKey != 0, e->shiftKey != 0, e->repeat != 0);
-    // The playing keys would scroll the page; the others keep the browser's meaning.
-    return plays ? EM_TRUE : EM_FALSE;
-  }
-
-  static EM_BOOL LockChange(int, const EmscriptenPointerlockChangeEvent* e, void* data) {
-    auto& page = *static_cast<WebPage*>(data);
-    const bool captured = e->isActive != 0;
-    if (captured == page.captured_) return EM_FALSE;
-    page.captured_ = captured;
-    if (captured) {
-      // Whatever was pressed before the capture is no input for the game.
-      page.State().FocusChanged();
-      page.MeasureScale();
-    } else {
-      // The browser releases the pointer on Escape and keeps that key to itself.
-      page.State().KeyDown(kKeyEscape);
-    }
-    if (page.handlers_.captured) page.handlers_.captured(captured);
-    return EM_FALSE;
-  }
-
-  static const char* BeforeUnload(int, const void*, void* data) {
-    auto& page = *static_cast<WebPage*>(data);
-    if (page.handlers_.leaving) page.handlers_.leaving();
-    return nullptr;  // no question to the player
-  }
-
-  static EM_BOOL Visibility(int, const EmscriptenVisibilityChangeEvent* e, void* data) {
-    auto& page = *static_cast<WebPage*>(data);
-    // A page that is hidden may be thrown away without another word.
-    if (e->hidden && page.handlers_.leaving) page.handlers_.leaving();
-    return EM_FALSE;
-  }
-
-  static EM_BOOL Resize(int, const EmscriptenUiEvent*, void* data) {
-    static_cast<WebPage*>(data)->MeasureScale();
-    return EM_FALSE;
-  }
-};
-
-WebPage::WebPage(std::string selector, Handlers handlers)
-    : selector_(std::move(selector)),
-      handlers_(std::move(handlers)),
+WebPage::WebPage(Handlers handlers)
+    : handlers_(std::move(handlers)),
       input_([this] {
         if (handlers_.start_run) handlers_.start_run();
       }),
       rgba_(std::size_t{Canvas::kWidth} * Canvas::kHeight * 4, 0xFF) {
-  const char* canvas = selector_.c_str();
-  const EMSCRIPTEN_RESULT results[] = {
-      emscripten_set_mousedown_callback(canvas, this, EM_TRUE, Events::Mouse),
-      emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE,
-                                      Events::Mouse),
-      emscripten_set_mousemove_callback(canvas, this, EM_TRUE, Events::Mouse),
-      emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, Events::Key),
-      emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE,
-                                                Events::LockChange),
-      emscripten_set_beforeunload_callback(this, Events::BeforeUnload),
-      emscripten_set_visibilitychange_callback(this, EM_TRUE, Events::Visibility),
-      emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE,
-                                     Events::Resize),
-  };
-  for (const EMSCRIPTEN_RESULT r : results) {
-    if (r != EMSCRIPTEN_RESULT_SUCCESS) {
-      std::fprintf(stderr, "skerrilan: cannot listen on the page (%s): error %d\n", canvas, r);
-    }
-  }
-  web_page_listen_touch(canvas, this);
-  MeasureScale();
+  web_page_ready(this);
 }
 
-WebPage::~WebPage() {
-  emscripten_html5_remove_all_event_listeners();
+void WebPage::CaptureClick() {
+  if (!captured_ && handlers_.capture_click) handlers_.capture_click();
 }
 
-void WebPage::MeasureScale() {
-  double w = 0, h = 0;
-  if (emscripten_get_element_css_size(selector_.c_str(), &w, &h) == EMSCRIPTEN_RESULT_SUCCESS) {
-    input_.SetShownWidth(w);
+void WebPage::Button(bool down, int button) {
+  if (button != 0) return;
+  // A press that captures the pointer is none for the game; a release always counts.
+  if (!down) {
+    State().LeftButton(false);
+  } else if (captured_) {
+    State().LeftButton(true);
   }
+}
+
+void WebPage::MouseBy(double dx, double dy) {
+  if (captured_) input_.MouseBy(dx, dy);
+}
+
+bool WebPage::KeyTaken(std::string_view key, int key_code, bool ctrl) {
+  const int code = GameKeyCodeOf(key, key_code);
+  if (ctrl && code != 'Z' && code != 'Y') return false;
+  return PageInput::Takes(code, ctrl);
+}
+
+bool WebPage::Key(std::string_view key, int key_code, bool ctrl, bool shift, bool alt, bool meta,
+                  bool repeat) {
+  const int code = GameKeyCodeOf(key, key_code);
+  // Modified keys are the browser's (reload, zoom, find), but for the game's undo and redo;
+  // Shift is the arrows' own.
+  if (alt || meta) return false;
+  if (ctrl && code != 'Z' && code != 'Y') return false;
+  // The playing keys would scroll the page; the others keep the browser's meaning.
+  return input_.KeyDown(code, ctrl, shift, repeat);
+}
+
+void WebPage::LockChanged(bool captured) {
+  if (captured == captured_) return;
+  captured_ = captured;
+  if (captured) {
+    // Whatever was pressed before the capture is no input for the game.
+    State().FocusChanged();
+  } else {
+    // The browser releases the pointer on Escape and keeps that key to itself.
+    State().KeyDown(kKeyEscape);
+  }
+  if (handlers_.captured) handlers_.captured(captured);
+}
+
+void WebPage::Leaving() {
+  if (handlers_.leaving) handlers_.leaving();
 }
 
 void WebPage::Touched(Touch kind, int id, double x, double y, double ms) {
   switch (kind) {
     case Touch::kStart:
-      // The picture may have been fitted anew since the last touch (a turn of the screen).
-      MeasureScale();
       input_.TouchStart(id, x, y, ms);
       break;
     case Touch::kMove:
@@ -227,15 +161,46 @@ void WebPage::Present(const Canvas& canvas, std::span<const Rect> changed) {
         dst[2] = static_cast<std::uint8_t>(p);
       }
     }
-    web_page_put(selector_.c_str(), rgba_.data(), in.x, in.y, in.w, in.h);
+    web_page_put(rgba_.data(), in.x, in.y, in.w, in.h);
     ++puts_;
   }
 }
 
 }  // namespace platform
 
-extern "C" EMSCRIPTEN_KEEPALIVE void skerrilan_page_touch(void* page, int kind, int id, double x,
-                                                          double y, double ms) {
+// The page's events, as its listeners hand them over (frame.js).
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void skerrilan_page_touch(void* page, int kind, int id, double x, double y,
+                                               double ms) {
   static_cast<platform::WebPage*>(page)->Touched(static_cast<platform::WebPage::Touch>(kind), id, x,
                                                  y, ms);
+}
+EMSCRIPTEN_KEEPALIVE void skerrilan_page_capture_click(void* page) {
+  static_cast<platform::WebPage*>(page)->CaptureClick();
+}
+EMSCRIPTEN_KEEPALIVE void skerrilan_page_button(void* page, int down, int button) {
+  static_cast<platform::WebPage*>(page)->Button(down != 0, button);
+}
+EMSCRIPTEN_KEEPALIVE void skerrilan_page_mouse_by(void* page, double dx, double dy) {
+  static_cast<platform::WebPage*>(page)->MouseBy(dx, dy);
+}
+// flags: 1 Ctrl, 2 Shift, 4 Alt, 8 Meta, 16 a repeat.
+EMSCRIPTEN_KEEPALIVE int skerrilan_page_key(void* page, const char* key, int key_code, int flags) {
+  return static_cast<platform::WebPage*>(page)->Key(key, key_code, flags & 1, flags & 2, flags & 4,
+                                                    flags & 8, flags & 16)
+             ? 1
+             : 0;
+}
+EMSCRIPTEN_KEEPALIVE int skerrilan_key_taken(const char* key, int key_code, int ctrl) {
+  return platform::WebPage::KeyTaken(key, key_code, ctrl != 0) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE void skerrilan_page_lock(void* page, int captured) {
+  static_cast<platform::WebPage*>(page)->LockChanged(captured != 0);
+}
+EMSCRIPTEN_KEEPALIVE void skerrilan_page_leaving(void* page) {
+  static_cast<platform::WebPage*>(page)->Leaving();
+}
+EMSCRIPTEN_KEEPALIVE void skerrilan_page_shown_width(void* page, double css_px) {
+  static_cast<platform::WebPage*>(page)->ShownWidth(css_px);
+}
 }

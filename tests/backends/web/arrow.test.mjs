@@ -19,7 +19,7 @@ describe('the arrow', () => {
           for (const [dx, dy] of circle(60, 24)) await game.move(dx, dy);
         }
         // Round and back at level 1's start.
-        assert.deepEqual(await game.page.evaluate(() => pointerAt), [160, 320]);
+        assert.deepEqual(await game.page.evaluate(() => skerrilan.ask('pointer')), [160, 320]);
         const pixels = await game.page.evaluate(arrowPixels, kArrow);
         assert.equal(pixels.side, 640 * ratio, 'the layer has the picture\'s device pixels');
         assert.ok(pixels.inside > 0, 'the arrow is drawn');

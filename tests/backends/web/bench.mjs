@@ -70,22 +70,19 @@ try {
 
   // One phase: the frames run, their intervals and the main thread's busy time over `seconds`.
   async function phase(name, during, g = game, task = taskSeconds) {
-    const before = await g.page.evaluate(() => {
-      Module._skerrilan_time_frames(1);
-      return { frames: Module._skerrilan_frames(), step: Module._skerrilan_step_ms(),
-               puts: Module._skerrilan_puts(), at: performance.now() };
+    // The game's own figures, from wherever its frame runs.
+    const figures = () => g.page.evaluate(async () => {
+      const [frames, step, puts] = await Promise.all(['frames', 'stepMs', 'puts'].map((w) => skerrilan.ask(w)));
+      return { frames, step, puts, at: performance.now() };
     });
+    await g.page.evaluate(() => skerrilan.ask('timeFrames', true));
+    const before = await figures();
     const task0 = await task();
     await during(seconds * 1000);
     const task1 = await task();
-    const after = await g.page.evaluate(() => {
-      const n = Module._skerrilan_frame_start_count();
-      const starts = Array.from(HEAPF64.subarray(Module._skerrilan_frame_starts() / 8,
-                                                 Module._skerrilan_frame_starts() / 8 + n));
-      Module._skerrilan_time_frames(0);
-      return { frames: Module._skerrilan_frames(), step: Module._skerrilan_step_ms(),
-               puts: Module._skerrilan_puts(), at: performance.now(), starts };
-    });
+    const after = await figures();
+    after.starts = await g.page.evaluate(() => skerrilan.ask('frameStarts'));
+    await g.page.evaluate(() => skerrilan.ask('timeFrames', false));
     const frames = after.frames - before.frames;
     const elapsed = after.starts.at(-1) - after.starts[0];
     const intervals = after.starts.slice(1).map((t, i) => t - after.starts[i]).sort((a, b) => a - b);

@@ -101,6 +101,31 @@ TEST(BrowserStorage, StoresTheFilesBytesAndGoesOnWhenRefused) {
   EXPECT_EQ(store.values[app::kProgressName], "04030201");
 }
 
+// Where the page stores for the game, a refusal is told after the write; it is warned about as a
+// refused write is, once for each reason.
+TEST(BrowserStorage, RefusalsToldLaterAreWarnedAboutOnceForEachReason) {
+  FakeStore store;
+  app::BrowserStorage storage(store);
+  const struct {
+    const char* name;
+    std::string value;
+    const char* reason;
+    const char* said;  // nothing when the reason was told before
+  } cases[] = {
+      {app::kProgressName, app::ProgressText(7), "QuotaExceededError: full",
+       "skerrilan: cannot store progress skerrilan.progress: QuotaExceededError: full; level 7 is "
+       "not stored\n"},
+      {app::kRecordsName, "0100", "QuotaExceededError: full", ""},
+      {app::kRecordsName, "0100", "SecurityError: denied",
+       "skerrilan: cannot store records skerrilan.records: SecurityError: denied\n"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    storage.Refused(c.name, c.value, c.reason);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said) << c.name << " " << c.reason;
+  }
+}
+
 // Two tabs on one origin keep one set of records: each save is both tabs' together.
 TEST(BrowserStorage, RecordsAreKeptInHexAndMergedWithWhatAnotherTabSaved) {
   FakeStore store;

@@ -237,15 +237,18 @@ for (const name of kEngines) {
         return {
           transfer: typeof HTMLCanvasElement.prototype.transferControlToOffscreen === 'function',
           inWorker,
-          context: Module.skerrilanPage.context.constructor.name,
+          context: await skerrilan.ask('context'),
+          frame: skerrilan.path,
           touch: 'ontouchstart' in window || navigator.maxTouchPoints > 0,
         };
       });
       // The picture goes to an OffscreenCanvas where the canvas can hand itself over, to the
-      // canvas's own context where not.
+      // canvas's own context where not; the frame runs in a worker where it can draw there.
       assert.equal(paths.context, paths.transfer ? 'OffscreenCanvasRenderingContext2D'
                                                  : 'CanvasRenderingContext2D');
-      t.diagnostic(`picture drawn through ${paths.context}; OffscreenCanvas in a worker: ` +
+      assert.equal(paths.frame, paths.transfer && paths.inWorker ? 'worker' : 'main');
+      t.diagnostic(`frame in the ${paths.frame === 'worker' ? 'worker' : 'page\'s main thread'}; ` +
+                   `picture drawn through ${paths.context}; OffscreenCanvas in a worker: ` +
                    `${paths.inWorker ? 'yes' : 'no'}; touch: ${name === 'chromium'
                      ? 'emulated, played in game.test.mjs'
                      : 'no emulation in this driver, the touch path is played in Chromium only'}`);
@@ -292,8 +295,8 @@ for (const name of kEngines) {
       await game.tab.moveBy(10 / kRatio, 0);
       await game.settle();
       for (const m of kMotion) {
-        const [from, reportedFrom] = await game.evaluate(() => [pointerAt[0],
-                                                                window.skerrilanTestMotion]);
+        const [from, reportedFrom] = await game.evaluate(async () =>
+          [(await skerrilan.ask('pointer'))[0], window.skerrilanTestMotion]);
         for (let i = 0; i < m.moves; ++i) {
           // Each move an event of its own, the frame after it run.
           const next = Date.now() + kMoveGapMs;
@@ -302,9 +305,9 @@ for (const name of kEngines) {
           await new Promise((done) => setTimeout(done, next - Date.now()));
         }
         // Motion the engine delivers late shows on the pointer a frame after it is reported.
-        const apart = () => game.evaluate(([f, r]) => [pointerAt[0] - f,
-                                                       window.skerrilanTestMotion - r],
-                                          [from, reportedFrom]);
+        const apart = () => game.evaluate(async ([f, r]) =>
+          [(await skerrilan.ask('pointer'))[0] - f, window.skerrilanTestMotion - r],
+        [from, reportedFrom]);
         let [moved, motion] = await apart();
         for (const end = Date.now() + 3000; moved !== motion && Date.now() < end;) {
           await game.settle(1);

@@ -57,6 +57,7 @@ describe('playing', () => {
     assert.deepEqual([box.width, box.height], [640, 640], 'shown at 640 x 640 CSS pixels');
     await assertShowsDesktopFrame(game, kBeforePlay);
     assert.equal(colorAt(await game.pixels(), 5, 5), 0xffffff, 'the white frame, not the black');
+    assert.equal(await game.path(), 'worker', 'the frame off the page\'s thread');
     assert.deepEqual(game.console.filter((l) => /error|warning/i.test(l)), []);
   });
 
@@ -129,22 +130,36 @@ describe('playing', () => {
     await assertShowsDesktopFrame(game, steps);
   });
 
-  test('where a canvas cannot hand itself to an OffscreenCanvas, the picture and the arrow are ' +
-       'drawn on the canvases themselves, the same', async () => {
-    await browser.context.addInitScript(() => {
-      delete HTMLCanvasElement.prototype.transferControlToOffscreen;
+  // The frame on the page's own thread: where a canvas cannot hand itself to an OffscreenCanvas
+  // the picture and the arrow are drawn on the canvases themselves; ?main-thread keeps the
+  // OffscreenCanvases but runs the frame beside the page's events. The same pictures and storage.
+  const mainThread = [
+    { name: 'where a canvas cannot hand itself to an OffscreenCanvas', query: '',
+      init: () => delete HTMLCanvasElement.prototype.transferControlToOffscreen,
+      context: 'CanvasRenderingContext2D' },
+    { name: 'asked for by ?main-thread', query: '?main-thread', init: null,
+      context: 'OffscreenCanvasRenderingContext2D' },
+  ];
+  for (const c of mainThread) {
+    test(`${c.name}, the frame runs on the page's thread, the same`, async () => {
+      if (c.init) await browser.context.addInitScript(c.init);
+      const game = await GamePage.open(browser.context, url + c.query);
+      await game.capture();
+      await game.play([kToEnd1]);
+      assert.equal(await game.page.evaluate(() => skerrilan.ask('context')), c.context);
+      assert.equal(await game.path(), 'main');
+      await assertShowsDesktopFrame(game, [kToEnd1]);
+      const pointer = await game.pointerTip();
+      const screen = await game.page.locator('#screen').boundingBox();
+      assert.deepEqual([pointer.x - screen.x, pointer.y - screen.y], [480, 320]);
+      await game.play([[0, 0, 1], [0, 0, 1]]);
+      assert.equal(await game.stored(), levelText(2));
+      await game.play([[-20, 0]]);
+      await game.page.goto(url + 'no-such-page');
+      assert.equal(await game.stored(), levelText(2), 'stored as the page was left');
+      assert.deepEqual(game.console.filter((l) => /error|warning/i.test(l)), []);
     });
-    const game = await GamePage.open(browser.context, url);
-    await game.capture();
-    await game.play([kToEnd1]);
-    assert.equal(await game.page.evaluate(() => Module.skerrilanPage.context.constructor.name),
-                 'CanvasRenderingContext2D');
-    await assertShowsDesktopFrame(game, [kToEnd1]);
-    const pointer = await game.pointerTip();
-    const screen = await game.page.locator('#screen').boundingBox();
-    assert.deepEqual([pointer.x - screen.x, pointer.y - screen.y], [480, 320]);
-    assert.deepEqual(game.console.filter((l) => /error|warning/i.test(l)), []);
-  });
+  }
 
   test('the last level shows the closing word and stores level 1', async () => {
     await storeProgress(browser.context, url, levelText(kLastLevel));
@@ -167,7 +182,7 @@ describe('the hint', () => {
     return n;
   }
   async function waitHint(game, used) {
-    await game.page.waitForFunction((u) => Module._skerrilan_hint_used() === u, used);
+    await game.waitUntil((u) => skerrilan.ask('hintUsed').then((n) => n === u), used);
     await game.settle();
   }
 
@@ -204,7 +219,7 @@ describe('the hint', () => {
     await game.settle();
     assert.match(await game.page.locator('#asked').textContent(), /^No solution from here\. Undo/);
     assert.ok(blueIn(await game.pixels(), 8, 616, 639, 631) > 50, 'the line in the picture');
-    assert.equal(await game.page.evaluate(() => Module._skerrilan_hint_used()), 0,
+    assert.equal(await game.page.evaluate(() => skerrilan.ask('hintUsed')), 0,
                  'a hint without a step is not counted');
     await game.play([[0, 0, 1]]);
     assert.equal(blueIn(await game.pixels()), 0, 'the commit took it away');
@@ -386,6 +401,34 @@ describe('touch', () => {
 });
 
 describe('keyboard', () => {
+  // The page decides at once which keys the game takes from the browser (the frame may be in a
+  // worker): the playing keys and the game's keys that the browser would act on, never the ones
+  // with Alt or Meta, nor Ctrl but with Z and Y (on any layout).
+  const kKeys = [
+    ['ArrowLeft', 37, {}, true], [' ', 32, {}, true], ['Enter', 13, {}, true],
+    ['Backspace', 8, {}, true], ['PageUp', 33, {}, true], ['PageDown', 34, {}, true],
+    ['F1', 112, {}, true], ['?', 191, { shiftKey: true }, true], ['z', 90, { ctrlKey: true }, true],
+    ['y', 89, { ctrlKey: true }, true], ['Z', 90, { ctrlKey: true, shiftKey: true }, true],
+    ['я', 90, { ctrlKey: true }, true], ['r', 82, {}, false], ['h', 72, {}, false],
+    ['Escape', 27, {}, false], ['Tab', 9, {}, false], ['F5', 116, {}, false], ['z', 90, {}, false],
+    ['r', 82, { ctrlKey: true }, false], ['ArrowLeft', 37, { altKey: true }, false],
+    ['z', 90, { ctrlKey: true, metaKey: true }, false],
+  ];
+  for (const query of ['', '?main-thread']) {
+    test(`the keys the game takes from the browser${query && ' with ' + query}`, async () => {
+      // The game tells the page its keys before it shows the level.
+      const game = await GamePage.open(browser.context, url + query);
+      const taken = await game.evaluate((keys) => keys.map(([key, keyCode, modifiers]) => {
+        const e = new KeyboardEvent('keydown', { key, cancelable: true, ...modifiers });
+        Object.defineProperty(e, 'keyCode', { value: keyCode });
+        dispatchEvent(e);
+        return e.defaultPrevented;
+      }), kKeys);
+      assert.deepEqual(kKeys.map(([key, , m], i) => [key, m, taken[i]]),
+                       kKeys.map(([key, , m, take]) => [key, m, take]));
+    });
+  }
+
   test('levels 1 to 3 play by keys alone; the first key starts the run and acts', async () => {
     const game = await GamePage.open(browser.context, url);
     const steps = [];

@@ -113,13 +113,18 @@ export class PlayedPage {
   }
 
   frames() {
-    return this.evaluate(() => Module._skerrilan_frames());
+    return this.evaluate(() => skerrilan.ask('frames'));
+  }
+
+  // Where the game's frame runs: 'worker', or 'main' where the page runs it on its own thread.
+  path() {
+    return this.evaluate(() => skerrilan.path);
   }
 
   // Until the game has run whole frames after everything given so far.
   async settle(count = 2) {
     const start = await this.frames();
-    await this.waitUntil((n) => Module._skerrilan_frames() >= n, start + count);
+    await this.waitUntil((n) => skerrilan.ask('frames').then((f) => f >= n), start + count);
   }
 
   // Plays frames of [dx, dy, presses]: motion, then the presses in a frame of their own; [] is
@@ -157,12 +162,8 @@ export class PlayedPage {
 
   // The canvas's pixels, RGBA.
   async pixels() {
-    const base64 = await this.evaluate(() => {
-      // The page draws on the canvas's OffscreenCanvas once it has put a frame; asking the
-      // canvas itself for a context before that would keep the page from handing it over.
-      const page = Module.skerrilanPage;
-      const data = page && page.context ? page.context.getImageData(0, 0, 640, 640).data
-                                        : new Uint8ClampedArray(640 * 640 * 4);
+    const base64 = await this.evaluate(async () => {
+      const data = await skerrilan.ask('pixels');
       let text = '';
       for (let i = 0; i < data.length; i += 0x8000) {
         text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
@@ -195,8 +196,13 @@ export class GamePage extends PlayedPage {
     return this.page.evaluate(fn, arg);
   }
 
-  waitUntil(fn, arg) {
-    return this.page.waitForFunction(fn, arg);
+  // Polls fn, which may answer by promise, as the page's questions to the game do.
+  async waitUntil(fn, arg, timeout = 30000) {
+    const deadline = Date.now() + timeout;
+    while (!(await this.page.evaluate(fn, arg))) {
+      if (Date.now() > deadline) throw new Error(`still not ${fn}`);
+      await new Promise((done) => setTimeout(done, 10));
+    }
   }
 
   key(key, shift = false) {
@@ -325,17 +331,16 @@ export class GamePage extends PlayedPage {
   // Where the page drew the virtual pointer's tip, in the page's CSS pixels: the top left of the
   // pixels drawn on the pointer's canvas, which lies over the picture. Null when none are.
   async pointerTip() {
-    const tip = await this.page.evaluate(() => {
-      const view = pointerView;
-      const data = pen.getImageData(0, 0, view.width, view.height).data;
+    const tip = await this.page.evaluate(async () => {
+      const { data, side } = await skerrilan.ask('arrow');
       let x = Infinity, y = Infinity;
       for (let i = 3; i < data.length; i += 4) {
         if (data[i] === 0) continue;
         const p = (i - 3) / 4;
-        x = Math.min(x, p % view.width);
-        y = Math.min(y, Math.floor(p / view.width));
+        x = Math.min(x, p % side);
+        y = Math.min(y, Math.floor(p / side));
       }
-      return x === Infinity ? null : { x, y, side: view.width };
+      return x === Infinity ? null : { x, y, side };
     });
     if (!tip) return null;
     const box = await this.page.locator('#pointer').boundingBox();
@@ -356,20 +361,20 @@ export async function hide(game) {
 // Run in the page: the pixels drawn on the arrow's layer inside and outside the arrow's box where
 // the page has the pointer now (its tip there, its size in CSS pixels given, one device pixel
 // more each way for the smoothed edge), and the layer's side in device pixels.
-export function arrowPixels([w, h]) {
+export async function arrowPixels([w, h]) {
   const r = devicePixelRatio || 1;
-  const data = pen.getImageData(0, 0, pointerView.width, pointerView.height).data;
-  const scale = pointerView.width / 640;
-  const x = Math.round(pointerAt[0] * scale), y = Math.round(pointerAt[1] * scale);
+  const { at, side, data } = await skerrilan.ask('arrow');
+  const scale = side / 640;
+  const x = Math.round(at[0] * scale), y = Math.round(at[1] * scale);
   const [x0, y0, x1, y1] = [x - 1, y - 1, x + Math.ceil(w * r) + 1, y + Math.ceil(h * r) + 1];
   let outside = 0, inside = 0;
   for (let i = 3; i < data.length; i += 4) {
     if (data[i] === 0) continue;
-    const p = (i - 3) / 4, px = p % pointerView.width, py = Math.floor(p / pointerView.width);
+    const p = (i - 3) / 4, px = p % side, py = Math.floor(p / side);
     if (px < x0 || px >= x1 || py < y0 || py >= y1) ++outside;
     else ++inside;
   }
-  return { outside, inside, side: pointerView.width };
+  return { outside, inside, side };
 }
 
 // The arrow's size in CSS pixels, and moves of whole pixels round a circle of the given radius

@@ -144,7 +144,7 @@ describe('links', () => {
       assert.equal(await game.state(), 'badlink');
       // However long the reason: the page's own handler given one of 40 lines.
       const long = Array.from({ length: 40 }, (_, i) => `line ${i + 1} of the reason`).join(' ');
-      await game.page.evaluate((text) => Module.onBadLink(text), long);
+      await game.page.evaluate((text) => gameSays.onBadLink(text), long);
       const hint = game.page.locator('#hint');
       assert.match(await hint.textContent(), /line 40 of the reason$/);
       const box = await hint.boundingBox();

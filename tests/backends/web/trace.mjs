@@ -26,7 +26,7 @@ try {
                                         'blink', 'cc', 'gpu', 'v8', 'input', 'toplevel',
                                         'benchmark', 'viz'] },
   });
-  const frames0 = await game.page.evaluate(() => Module._skerrilan_frames());
+  const frames0 = await game.frames();
   const end = Date.now() + seconds * 1000;
   let angle = 0, x = 150, y = 0;
   while (Date.now() < end) {
@@ -40,7 +40,7 @@ try {
     const left = 1000 / 60 - (Date.now() - tick);
     if (left > 0) await new Promise((r) => setTimeout(r, left));
   }
-  const frames = (await game.page.evaluate(() => Module._skerrilan_frames())) - frames0;
+  const frames = (await game.frames()) - frames0;
   await cdp.send('Tracing.end');
   await done;
   // The renderer's main thread: the one with the most 'RunTask' time in the page's process.
