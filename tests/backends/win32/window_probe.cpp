@@ -9,6 +9,7 @@
 //   repeats             the Escape key-downs with the repeat bit since the mark
 //   motion              "DX DY" from the game's queries
 //   presses | escapes | restarts | close   the game's counts
+//   keys                the game's keys hit since the last ask, as "Ctrl+Z Z", or "none"
 //   warp X Y | discard  the game's MoveMouse and DiscardMouse
 //   present SEED        a full frame of a pattern
 //   pattern SEED FILE   writes that pattern to FILE, three bytes (R, G, B) a pixel
@@ -22,6 +23,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backends/win32/win32_window.h"
@@ -141,6 +143,30 @@ int main() {
       answer(std::to_string(window->KeyHits(platform::kKeyEscape)));
     } else if (command == "restarts") {
       answer(std::to_string(window->KeyHits('R')));
+    } else if (command == "keys") {
+      // Every key the game reads, so a case sees a chord counted as another one too.
+      static constexpr std::pair<const char*, int> kKeys[] = {
+          {"Escape", platform::kKeyEscape},
+          {"R", 'R'},
+          {"H", 'H'},
+          {"Z", 'Z'},
+          {"Ctrl+Z", platform::kCtrl + 'Z'},
+          {"Ctrl+Y", platform::kCtrl + 'Y'},
+          {"Ctrl+Shift+Z", platform::kCtrl + platform::kShift + 'Z'},
+          {"Backspace", platform::kKeyBackspace},
+          {"PageUp", platform::kKeyPageUp},
+          {"PageDown", platform::kKeyPageDown},
+          {"F1", platform::kKeyF1},
+      };
+      std::string hit;
+      for (const auto& [name, code] : kKeys) {
+        const int n = window->KeyHits(code);
+        if (n == 0) continue;
+        if (!hit.empty()) hit += ' ';
+        hit += name;
+        if (n > 1) hit += "*" + std::to_string(n);
+      }
+      answer(hit.empty() ? "none" : hit);
     } else if (command == "close") {
       answer(std::to_string(window->CloseRequested()));
     } else if (command == "warp") {
