@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Rebuilds every level from its text source: res/lvl/N.lvl, its solution res/lvl/N.solution and
-# its picture docs/levels/N.png, then prints the table for docs/levels.md.
+# its picture docs/levels/N.png, then prints the table for docs/levels.md. It refuses a set of
+# levels in which two share more than half of their walls, before anything is rewritten.
 # Usage: tools/make-levels.sh [BUILD_DIR]
 #   BUILD_DIR: a configured build tree to build the level tool in; without it, build/levels,
 #   which is configured here the first time.
@@ -25,6 +26,12 @@ fi
 cmake --build "$build" --target skerrilan-level >/dev/null
 tool=$build/tools/skerrilan-level
 sources=$(ls res/lvl/*.txt | sort -t/ -k3 -n)
+# Two levels on much the same walls play alike, whatever their lines do.
+if ! overlap=$("$tool" overlap $sources); then
+  echo "$overlap" >&2
+  echo "make-levels.sh: levels may share at most half of their obstacle cells; nothing rebuilt" >&2
+  exit 1
+fi
 mkdir -p docs/levels
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

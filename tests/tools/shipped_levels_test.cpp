@@ -15,6 +15,7 @@
 
 #include "game/files.h"
 #include "game/level/level.h"
+#include "game/level/overlap.h"
 #include "game/model.h"
 #include "game/rules.h"
 #include "game/solver/script.h"
@@ -70,6 +71,20 @@ TEST(ShippedLevels, NoneAfterTheFirstFallsToOneCommit) {
     const auto singles = game::solver::OneCommitSolutions(Decoded(n));
     EXPECT_TRUE(singles.empty()) << "level " << n << " is completed by one commit at ("
                                  << singles[0].X << ", " << singles[0].Y << ")";
+  }
+}
+
+// A level on another's walls plays much as that one does, however its lines differ.
+TEST(ShippedLevels, NoTwoShareMoreThanHalfTheirObstacleCells) {
+  const auto numbers = ShippedNumbers();
+  std::vector<game::level::Level> levels;
+  for (int n : numbers) levels.push_back(Decoded(n));
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    for (std::size_t j = i + 1; j < levels.size(); ++j) {
+      const auto o = game::level::ObstacleOverlap(levels[i], levels[j]);
+      EXPECT_FALSE(o.Above(50)) << "levels " << numbers[i] << " and " << numbers[j] << " share "
+                                << o.Shared << " of the " << o.Either << " cells their walls cover";
+    }
   }
 }
 
