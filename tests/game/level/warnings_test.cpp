@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <ostream>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/level/warnings.h"
@@ -69,5 +74,116 @@ TEST(Warnings, AreCutAfterTheFirstHundredWithTheRestCounted) {
   EXPECT_EQ(warnings[0].rfind("ends 1 and 2 are 0 px apart", 0), 0u) << warnings[0];
   EXPECT_EQ(warnings.back(), "and " + std::to_string(20 * 19 / 2 - 100) + " more like these");
 }
+
+// Ten thousand ends on one spot, the most a level may hold: every pair is counted, the first
+// hundred worded.
+TEST(Warnings, CountEveryPairOfTheMostEndsOnOneSpot) {
+  const std::int64_t n = game::level::kMostRecords - 1;
+  const std::vector<game::level::End> ends(static_cast<std::size_t>(n), game::level::End{50, 50});
+  const auto warnings = game::level::LevelWarnings(Level({{10, 10, 1, 1}}, ends));
+  ASSERT_EQ(warnings.size(), game::level::kMostWarnings + 1);
+  EXPECT_EQ(warnings[99].rfind("ends 1 and 101 are 0 px apart", 0), 0u) << warnings[99];
+  EXPECT_EQ(warnings.back(), "and " + std::to_string(n * (n - 1) / 2 - 100) + " more like these");
+}
+
+// The ends outside the window, then every pair of ends compared, in record order, as the words
+// say it.
+std::vector<std::string> PairByPair(const game::level::Level& level) {
+  std::vector<std::string> out;
+  std::int64_t more = 0;
+  auto say = [&](std::string words) {
+    if (out.size() < game::level::kMostWarnings) {
+      out.push_back(std::move(words));
+    } else {
+      ++more;
+    }
+  };
+  const auto& e = level.Ends;
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    if (e[i].X < 0 || e[i].X >= 640 || e[i].Y < 0 || e[i].Y >= 640) {
+      say("end " + std::to_string(i + 1) + " at (" + std::to_string(e[i].X) + ", " +
+          std::to_string(e[i].Y) + ") is outside the window");
+    }
+  }
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    for (std::size_t j = i + 1; j < e.size(); ++j) {
+      const double d = std::hypot(double(e[i].X) - e[j].X, double(e[i].Y) - e[j].Y);
+      if (d > 20) continue;
+      say("ends " + std::to_string(i + 1) + " and " + std::to_string(j + 1) + " are " +
+          std::to_string(std::lround(d)) +
+          " px apart: one line can reach both, which can lock the level; keep them more than 20 "
+          "px apart");
+    }
+  }
+  if (more > 0) out.push_back("and " + std::to_string(more) + " more like these");
+  return out;
+}
+
+struct Crowd {
+  const char* name;
+  std::vector<game::level::End> ends;
+};
+void PrintTo(const Crowd& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// Ends scattered at random over a square of `side` pixels from (x, y), some on shared spots.
+std::vector<game::level::End> Scattered(int n, std::int32_t x, std::int32_t y, int side,
+                                        unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> at(0, side - 1);
+  std::vector<game::level::End> ends;
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && i % 7 == 0) {
+      ends.push_back(ends[static_cast<std::size_t>(at(random)) % ends.size()]);
+    } else {
+      ends.push_back({static_cast<std::int32_t>(std::int64_t{x} + at(random)),
+                      static_cast<std::int32_t>(std::int64_t{y} + at(random))});
+    }
+  }
+  return ends;
+}
+
+class CloseEnds : public ::testing::TestWithParam<Crowd> {};
+
+TEST_P(CloseEnds, GiveTheWarningsOfComparingEveryPair) {
+  const game::level::Level level = Level({}, GetParam().ends);
+  EXPECT_EQ(game::level::LevelWarnings(level), PairByPair(level));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Level, CloseEnds,
+    ::testing::Values(
+        // On the rim of the reach and just past it, across each axis and the diagonals.
+        Crowd{"rim",
+              {{100, 100},
+               {120, 100},
+               {100, 121},
+               {112, 116},
+               {88, 84},
+               {114, 115},
+               {85, 115},
+               {100, 80},
+               {79, 100}}},
+        Crowd{"few", Scattered(40, 300, 300, 60, 1)},
+        Crowd{"under a hundred pairs", Scattered(30, 0, 0, 640, 2)},
+        Crowd{"dense", Scattered(1500, 200, 200, 120, 3)},
+        Crowd{"sparse", Scattered(3000, -5000, -5000, 20000, 4)},
+        // Offsets past the int range must neither wrap nor join far ends.
+        Crowd{"int corners",
+              {{INT_MAX, INT_MAX},
+               {INT_MAX - 20, INT_MAX},
+               {INT_MIN, INT_MIN},
+               {INT_MIN, INT_MIN + 20},
+               {INT_MIN, INT_MAX},
+               {INT_MAX, INT_MIN},
+               {INT_MAX, INT_MIN + 3},
+               {INT_MIN + 19, INT_MAX - 1}}},
+        Crowd{"near int max", Scattered(500, INT_MAX - 100, INT_MAX - 100, 100, 5)}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
 
 }  // namespace
