@@ -239,8 +239,10 @@ std::optional<Level> ParseLevelText(std::string_view text, const std::string& na
   std::optional<Counts> counts;
   int counts_line = 0;
   int line_no = 0;
+  // The name may come from anyone's file name: on one line, and with no escape codes.
+  const std::string shown = platform::Printable(name);
   auto fail = [&](int line, const std::string& message) {
-    error->Message = name + ":" + std::to_string(line) + ": " + message;
+    error->Message = shown + ":" + std::to_string(line) + ": " + message;
     return std::nullopt;
   };
 
@@ -330,11 +332,11 @@ std::optional<Level> ParseLevelText(std::string_view text, const std::string& na
                                     static_cast<std::int64_t>(level.Ends.size()),
                                     static_cast<std::int64_t>(level.Obstacles.size()));
   if (!over.empty()) {
-    error->Message = name + ": " + over;
+    error->Message = shown + ": " + over;
     return std::nullopt;
   }
   if (EncodedLength(level) > kMostBytes) {
-    error->Message = name + ": " + TooManyBytes(EncodedLength(level));
+    error->Message = shown + ": " + TooManyBytes(EncodedLength(level));
     return std::nullopt;
   }
   return level;

@@ -111,6 +111,7 @@ TEST_P(LevelToolErrors, ExitWithTheRightStatusAndSayWhy) {
   WriteText(P("short.lvl"),
             std::string("\x01\0\0\0\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x10", 25));
   WriteText(P("bad.solution"), "move 400 400\nhop\n");
+  WriteText(P("red\x1b[31m\n.txt"), "end 5\n");
   fs::create_directory(P("folder.lvl"));
   // Far longer than a level may be, as holes: refused from its size, never read.
   WriteText(P("big.lvl"), "");
@@ -140,6 +141,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadUse{"BadNumber", {"solve", "@good.txt", "--grid", "x"}, 2, "--grid"},
         BadUse{"BadSource", {"compile", "@bad.txt", "-o", "@x.lvl"}, 1, "@bad.txt:3: end takes 2"},
         BadUse{"MissingInput", {"dump", "@none.lvl"}, 1, "@none.lvl: cannot open"},
+        // A name's escape codes and newline are written out, not sent to the terminal.
+        BadUse{"SourceNamedWithControlCharacters",
+               {"check", "@red\x1b[31m\n.txt"},
+               1,
+               "@red\\x1b[31m\\n.txt:1: end takes 2"},
+        BadUse{"MissingInputNamedWithControlCharacters",
+               {"dump", "@gone\x1b[2J.lvl"},
+               1,
+               "@gone\\x1b[2J.lvl: cannot open"},
         BadUse{"InputIsADirectory", {"dump", "@folder.lvl"}, 1, "@folder.lvl: not a regular file"},
         BadUse{"TruncatedLevel", {"dump", "@short.lvl"}, 1, "@short.lvl: truncated"},
         BadUse{"LevelFileTooLarge",

@@ -24,6 +24,7 @@
 #include "game/solver/solver.h"
 #include "platform/canvas.h"
 #include "platform/image.h"
+#include "platform/printable.h"
 #include "tools/common/png_write.h"
 
 #ifndef SKERRILAN_DEFAULT_END_IMAGE
@@ -183,6 +184,11 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
+// A file name as a message shows it: a name may hold a newline or a terminal's escape codes.
+std::string Shown(const std::string& path) {
+  return platform::Printable(path);
+}
+
 bool IsText(const std::string& path) {
   return EndsWith(path, ".txt");
 }
@@ -193,20 +199,20 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::int64_t m
                                          std::string* error) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
-    *error = path + ": cannot open: " + std::strerror(errno);
+    *error = Shown(path) + ": cannot open: " + std::strerror(errno);
     return std::nullopt;
   }
   struct stat st {};
   if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
     std::fclose(f);
-    *error = path + ": not a regular file";
+    *error = Shown(path) + ": not a regular file";
     return std::nullopt;
   }
   if (st.st_size > most) {
     std::fclose(f);
-    *error = path + ": too large: it has " + std::to_string(static_cast<long long>(st.st_size)) +
-             " bytes, more than the " + std::to_string(most) + " a level " +
-             (IsText(path) ? "source" : "file") + " may have";
+    *error = Shown(path) + ": too large: it has " +
+             std::to_string(static_cast<long long>(st.st_size)) + " bytes, more than the " +
+             std::to_string(most) + " a level " + (IsText(path) ? "source" : "file") + " may have";
     return std::nullopt;
   }
   std::string bytes;
@@ -220,7 +226,7 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::int64_t m
   const bool failed = std::ferror(f) != 0;
   std::fclose(f);
   if (failed) {
-    *error = path + ": read error";
+    *error = Shown(path) + ": read error";
     return std::nullopt;
   }
   return bytes;
@@ -231,13 +237,13 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes, std::stri
   const std::string tmp = path + ".tmp";
   std::FILE* f = std::fopen(tmp.c_str(), "wb");
   if (!f) {
-    *error = path + ": cannot write: " + std::strerror(errno);
+    *error = Shown(path) + ": cannot write: " + std::strerror(errno);
     return false;
   }
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   const bool closed = std::fclose(f) == 0;
   if (!ok || !closed || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    *error = path + ": cannot write: " + std::strerror(errno);
+    *error = Shown(path) + ": cannot write: " + std::strerror(errno);
     std::remove(tmp.c_str());
     return false;
   }
@@ -251,7 +257,7 @@ std::optional<game::level::Level> Decode(const std::string& bytes, const std::st
   auto level = game::level::DecodeLevel(bytes, &why);
   if (!level) {
     *error =
-        path +
+        Shown(path) +
         (why.Why == game::level::Refusal::Kind::kTruncated ? ": truncated: " : ": too large: ") +
         why.Text;
   }
@@ -278,7 +284,7 @@ std::optional<game::level::Level> LoadAny(const std::string& path, std::string* 
 // The same warnings the editor shows, one line each.
 void PrintWarnings(const std::string& path, const game::level::Level& level) {
   for (const auto& w : game::level::LevelWarnings(level)) {
-    std::fprintf(stderr, "%s: warning: %s\n", path.c_str(), w.c_str());
+    std::fprintf(stderr, "%s: warning: %s\n", Shown(path).c_str(), w.c_str());
   }
 }
 
@@ -318,19 +324,19 @@ int Check(const Args& args) {
   const auto& in = args.Positional[0];
   auto level = LoadWarned(in, &error);
   if (!level) return Fail(error);
-  std::printf("%s: the game plays it: %zu starts, %zu ends, %zu obstacles\n", in.c_str(),
+  std::printf("%s: the game plays it: %zu starts, %zu ends, %zu obstacles\n", Shown(in).c_str(),
               level->Starts.size(), level->Ends.size(), level->Obstacles.size());
   // The par and difficulty the editor and the level table show: the fair figure when there is a
   // fair solution, as the shipped solution is the fair one then.
   game::solver::Solver solver(*level, game::solver::kShippedBounds);
   const auto exact = solver.Solve(false);
   if (!exact.Found) {
-    std::printf("%s: no par: %s\n", in.c_str(), exact.Why.c_str());
+    std::printf("%s: no par: %s\n", Shown(in).c_str(), exact.Why.c_str());
     return kOk;
   }
   const auto fair = solver.Solve(true);
   const auto difficulty = solver.Difficulty(fair.Found);
-  std::printf("%s: par %zu, fair par %s, difficulty %s\n", in.c_str(), exact.Commits.size(),
+  std::printf("%s: par %zu, fair par %s, difficulty %s\n", Shown(in).c_str(), exact.Commits.size(),
               fair.Found ? std::to_string(fair.Commits.size()).c_str() : "none",
               difficulty.Found ? game::solver::FormatDifficulty(difficulty.Figure).c_str()
                                : ("unknown (" + difficulty.Why + ")").c_str());
@@ -367,9 +373,9 @@ int Render(const Args& args) {
   std::string image_error;
   std::shared_ptr<const platform::Image> end_image = platform::LoadImage(image, true, &image_error);
   if (!end_image)
-    return Fail(image_error.empty() ? image + ": cannot load the end marker" : image_error);
+    return Fail(image_error.empty() ? Shown(image) + ": cannot load the end marker" : image_error);
   const auto pixels = app::LevelPicture(*level, frames ? &*frames : nullptr, end_image, &error);
-  if (!pixels) return Fail(args.Solution ? *args.Solution + ": " + error : error);
+  if (!pixels) return Fail(args.Solution ? Shown(*args.Solution) + ": " + error : error);
   if (!tools::WritePngRgb(*args.Out, platform::Canvas::kWidth, platform::Canvas::kHeight,
                           pixels->data(), &error)) {
     return Fail(error);
@@ -393,23 +399,23 @@ int Solve(const Args& args) {
   options.Fair = args.Fair;
   game::solver::Solver solver(*level, options);
   const auto sol = solver.Solve(options.Fair);
-  if (!sol.Found) return Fail(in + ": " + sol.Why);
+  if (!sol.Found) return Fail(Shown(in) + ": " + sol.Why);
   const auto difficulty = solver.Difficulty(options.Fair);
   const auto singles = game::solver::OneCommitSolutions(*level);
   const int par = static_cast<int>(sol.Commits.size());
-  std::printf("%s: par %d (%d candidate positions, %lld states searched)\n", in.c_str(), par,
+  std::printf("%s: par %d (%d candidate positions, %lld states searched)\n", Shown(in).c_str(), par,
               sol.Candidates, static_cast<long long>(sol.States));
   if (difficulty.Found) {
     std::printf("%s: difficulty %s (%llu shortest solutions among %lld states within par)\n",
-                in.c_str(), game::solver::FormatDifficulty(difficulty.Figure).c_str(),
+                Shown(in).c_str(), game::solver::FormatDifficulty(difficulty.Figure).c_str(),
                 static_cast<unsigned long long>(difficulty.Solutions),
                 static_cast<long long>(difficulty.States));
   } else {
-    std::printf("%s: difficulty unknown: %s\n", in.c_str(), difficulty.Why.c_str());
+    std::printf("%s: difficulty unknown: %s\n", Shown(in).c_str(), difficulty.Why.c_str());
   }
   if (!singles.empty()) {
-    std::printf("%s: a single commit at (%d, %d) completes it (%zu such positions)\n", in.c_str(),
-                singles[0].X, singles[0].Y, singles.size());
+    std::printf("%s: a single commit at (%d, %d) completes it (%zu such positions)\n",
+                Shown(in).c_str(), singles[0].X, singles[0].Y, singles.size());
   }
   if (args.Out && !WriteText(args.Out, game::solver::SolutionScript(sol), &error))
     return Fail(error);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <climits>
 #include <cstdint>
 #include <ostream>
@@ -98,6 +100,32 @@ TEST(BadText, ALongWordIsShownCut) {
       game::level::ParseLevelText("end 1 " + std::string(5000, '7') + "x\n", "lvl.txt", &e));
   EXPECT_NE(e.Message.find("'" + std::string(40, '7') + "...'"), std::string::npos) << e.Message;
   EXPECT_LT(e.Message.size(), 200u);
+}
+
+// A file name reaches the message as a word does: written out, so the message stays one line and
+// a name cannot steer the terminal; the three kinds of refusal each name the file.
+TEST(BadText, NamesTheFileOnOneLineWithoutItsControlCharacters) {
+  std::string many_tests;  // more line tests than a level may have, from its counts
+  for (int i = 0; i < 317; ++i) many_tests += "start 1 1 1 1\nobstacle 5 5 1 1\n";
+  const struct {
+    const char* name;
+    std::string text;
+    const char* shown;
+  } cases[] = {
+      {"two\nlines.txt", "end 1\n", "two\\nlines.txt:1: "},
+      {"\x1b]0;owned\x07.txt", "portal 1 2\n", "\\x1b]0;owned\\x07.txt:1: "},
+      {"tab\tand\rreturn.txt", many_tests, "tab\\tand\\rreturn.txt: "},
+      {"C:\\levels\\x.txt", "trailing " + std::string(300000, 'f') + "\n", "C:\\levels\\x.txt:1: "},
+  };
+  for (const auto& c : cases) {
+    game::level::Error e;
+    EXPECT_FALSE(game::level::ParseLevelText(c.text, c.name, &e));
+    EXPECT_EQ(e.Message.rfind(c.shown, 0), 0u) << e.Message;
+    EXPECT_EQ(std::count_if(e.Message.begin(), e.Message.end(),
+                            [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }),
+              0)
+        << e.Message;
+  }
 }
 
 TEST_P(BadTextIsRefused, WithFileAndLine) {
