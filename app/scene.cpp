@@ -294,6 +294,13 @@ void DrawnFrame::AddLine(const DrawnElement& look, double ax, double ay, double 
 
 DrawnFrame DrawnFrame::Capture(const Canvas& canvas, const game::GameState& state,
                                const platform::Image* end_image, const Asked& asked) {
+  DrawnFrame f;
+  f.CaptureInto(canvas, state, end_image, asked);
+  return f;
+}
+
+void DrawnFrame::CaptureInto(const Canvas& canvas, const game::GameState& state,
+                             const platform::Image* end_image, const Asked& asked) {
   // Each element as the drawing walks it: the colour the canvas would hold when it is drawn, and
   // the boxes its pixels fall in.
   class Describe final : public Draw {
@@ -342,12 +349,13 @@ DrawnFrame DrawnFrame::Capture(const Canvas& canvas, const game::GameState& stat
     double reach_;
   };
 
-  DrawnFrame f;
-  f.settings_ = {std::uint32_t(state.Finished), canvas.ClearColor(), Bits(canvas.LineWidth()),
-                 end_image};
-  Describe describe(f, canvas);
+  // The lists keep their room from the frame before: a big level's frame allocates nothing.
+  elements_.clear();
+  boxes_.clear();
+  settings_ = {std::uint32_t(state.Finished), canvas.ClearColor(), Bits(canvas.LineWidth()),
+               end_image};
+  Describe describe(*this, canvas);
   WalkGame(canvas, state, end_image, asked, describe);
-  return f;
 }
 
 namespace {
@@ -487,18 +495,40 @@ class PaintInClip final : public Draw {
 
 }  // namespace
 
+std::size_t Scene::ElementsOf(const game::GameState& state, const Asked& asked) {
+  if (state.Finished != 0) return 1;
+  return state.Ends.size() + state.Obstacles.size() + state.Lines.size() +
+         (state.DoneLines ? state.DoneLines->size() : 0) + asked.rings.size() + 1;
+}
+
 bool Scene::Render(Canvas& canvas, platform::Screen& screen, const game::GameState& state,
                    const platform::Image* end_image, const Asked& asked) {
-  DrawnFrame next = DrawnFrame::Capture(canvas, state, end_image, asked);
+  if (ElementsOf(state, asked) > kMostCompared) {
+    // Comparing this many elements, then drawing them again wherever they moved, costs more than
+    // drawing them all: every frame is drawn whole, and no frame is kept to compare with.
+    if (shown_ || drawn_whole_) canvas.Cls();
+    DrawGame(canvas, state, end_image, asked);
+    const Rect all[] = {Canvas::FullCanvas()};
+    screen.Present(canvas, all);
+    shown_.reset();
+    drawn_whole_ = true;
+    return true;
+  }
+  DrawnFrame next;
+  std::swap(next, spare_);
+  next.CaptureInto(canvas, state, end_image, asked);
   std::vector<Rect> changes{Canvas::FullCanvas()};
   if (!shown_) {
-    // The first frame is drawn over the canvas as it came.
+    // The first frame is drawn over the canvas as it came; after frames drawn whole, over a
+    // cleared one as they were.
+    if (drawn_whole_) canvas.Cls();
     DrawGame(canvas, state, end_image, asked);
   } else {
     // Every later one over a cleared canvas, so the second differs from the first wherever the
     // two backgrounds do.
     if (!first_on_show_) {
       if (shown_->settings_ == next.settings_ && shown_->elements_ == next.elements_) {
+        spare_ = std::move(next);
         return false;
       }
       changes = DrawnFrame::Changes(*shown_, next);
@@ -522,7 +552,9 @@ bool Scene::Render(Canvas& canvas, platform::Screen& screen, const game::GameSta
     if (changes.front().Empty()) changes.clear();
   }
   screen.Present(canvas, changes);
-  first_on_show_ = !shown_;
+  first_on_show_ = !shown_ && !drawn_whole_;
+  drawn_whole_ = false;
+  if (shown_) spare_ = std::move(*shown_);
   shown_ = std::move(next);
   return true;
 }

@@ -4,6 +4,7 @@
 // so that two frames can be compared without drawing either.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -103,6 +104,9 @@ class DrawnFrame {
 
  private:
   friend class Scene;
+  // Capture into this frame, keeping its lists' room.
+  void CaptureInto(const platform::Canvas& canvas, const game::GameState& state,
+                   const platform::Image* end_image, const Asked& asked);
   struct Settings {
     std::uint32_t finished = 0;
     std::uint32_t clear = 0;
@@ -120,16 +124,28 @@ class DrawnFrame {
 
 // Draws frames whose picture changed, clearing and drawing only inside the boxes that changed,
 // and presents those boxes. The canvas keeps the picture on show between frames. The first
-// frame is drawn over the canvas as it came and shown whole.
+// frame is drawn over the canvas as it came and shown whole. A frame of more than kMostCompared
+// elements is drawn and shown whole, every time.
 class Scene {
  public:
+  // Past this many elements (ends, walls, lines and what was asked), describing and comparing
+  // two frames costs more than drawing one whole, whatever changed.
+  static constexpr std::size_t kMostCompared = 400;
+
   // False, with nothing drawn or presented, when the frame is the picture already on show.
   bool Render(platform::Canvas& canvas, platform::Screen& screen, const game::GameState& state,
               const platform::Image* end_image, const Asked& asked = {});
 
+  // The elements a frame of the state shows, from the counts alone.
+  static std::size_t ElementsOf(const game::GameState& state, const Asked& asked);
+
  private:
   std::optional<DrawnFrame> shown_;
+  // The frame before the one on show, whose lists the next capture reuses.
+  DrawnFrame spare_;
   bool first_on_show_ = false;
+  // The picture on show was drawn whole, with no frame kept.
+  bool drawn_whole_ = false;
 };
 
 }  // namespace app

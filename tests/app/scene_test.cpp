@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -74,6 +76,8 @@ const GridLevel kLevels[] = {
     {"ThreeHundredLongLines", 300, 36, 1, 25, 0},
     {"HundredLinesEveryThirdMoving", 100, 60, 3, 4, 8},
     {"FortyLinesBlockedAndFree", 40, 90, 2, 3, 60},
+    // Compared at first; its first commit takes it past the most the scene compares.
+    {"CommitsPastTheMostCompared", 390, 30, 1, 1, 0},
 };
 
 class SceneOnBigLevels : public ::testing::TestWithParam<GridLevel> {
@@ -132,6 +136,36 @@ void PrintTo(const GridLevel& level, std::ostream* out) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, SceneOnBigLevels, ::testing::ValuesIn(kLevels),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Levels on either side of the most elements the scene compares, one after another as the game
+// loads them: each frame shows what a whole redraw shows, whichever way the scene went last.
+TEST(SceneAcrossTheMostCompared, ShowsWhatAWholeRedrawShowsEachWay) {
+  const int big = int(app::Scene::kMostCompared);
+  const int sizes[] = {10, 10, big, big, 12, 12, big - 10, 3 * big, 5, 5};
+  platform::ScriptedInput input;
+  input.KeepCalls(false);
+  game::GameContext context;
+  context.InputSource = &input;
+  context.EndImage = Marker();
+  Canvas scene_canvas, full_canvas;
+  app::SetUpCanvas(scene_canvas);
+  app::SetUpCanvas(full_canvas);
+  app_test::Recorder scene_screen, full_screen;
+  app::Scene scene;
+  game::GameState state;
+  for (std::size_t frame = 0; frame < std::size(sizes); ++frame) {
+    const int lines = sizes[frame];
+    if (frame == 0 || lines != sizes[frame - 1]) {
+      game::InstallLevel(state, MakeLevel({"", lines, 14, 1, 1, 0}), &input);
+    }
+    input.Queue({3, int(frame % 2) * 2 - 1});
+    game::UpdateGame(state, context);
+    scene.Render(scene_canvas, scene_screen, state, context.EndImage.get());
+    app::RenderGame(full_canvas, full_screen, state, context.EndImage.get());
+    ASSERT_EQ(scene_screen.Shown(), full_screen.Shown())
+        << "frame " << frame << ", " << lines << " lines";
+  }
+}
 
 // Changes between two frames of many lines, some of which moved, and of walls across the whole
 // canvas, each crossing all the others the other way, all moved by a pixel: every pixel of an old
