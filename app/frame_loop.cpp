@@ -223,6 +223,53 @@ void GameLoop::UndoRedo() {
   input_.DiscardMouse();
 }
 
+PlayerStatus GameLoop::Status() {
+  const game::GameState& state = game_.State;
+  game::Storage& store = game_.Context.Store();
+  LevelAnswers& a = answers_;
+  if (a.Level != state.Level || a.Finished != state.Finished || a.Highest != records_.Highest) {
+    a = {};
+    a.Level = state.Level;
+    a.Finished = state.Finished;
+    a.Highest = records_.Highest;
+    // As ChooseLevel decides: a level that is not there is never chosen.
+    const auto exists = [&](std::int32_t n) { return n >= 1 && store.ReadLevel(n).has_value(); };
+    if (state.Finished != 0) {
+      a.Previous = exists(std::max<std::int32_t>(records_.Highest, 1)) || exists(1);
+    } else {
+      if (!store.Shared()) {
+        if (const auto bytes = store.ReadLevel(state.Level)) {
+          a.Facts = ShippedLevelFacts(state.Level, bytes->Bytes);
+        }
+      }
+      a.Previous = state.Level > 1 && exists(state.Level - 1);
+      a.Next = state.Level < records_.Highest && exists(state.Level + 1);
+    }
+  }
+  PlayerStatus s;
+  const bool playing = state.Finished == 0;
+  s.Level = playing ? state.Level : 0;
+  s.Shared = store.Shared();
+  s.Commits = playing ? history_.Commits() : 0;
+  if (playing) {
+    s.Name = a.Facts.Name;
+    s.Par = a.Facts.Par;
+    s.FairPar = a.Facts.FairPar;
+    if (!s.Shared) s.Best = records_.For(state.Level);
+  }
+  s.HintUsed = playing && hint_.Used();
+  s.HelpShown = help_shown_;
+  // While the rules are shown, every key but F1 is thrown away.
+  const bool open = !help_shown_;
+  s.CanUndo = open && playing && history_.CanUndo();
+  s.CanRedo = open && playing && history_.CanRedo();
+  s.CanHint = open && playing && history_.Started();
+  s.CanPrevious = open && a.Previous;
+  s.CanNext = open && a.Next;
+  s.CanHelp = playing || help_shown_;
+  return s;
+}
+
 int GameLoop::Finish() {
   if (status_ == kExitOk) game::SaveProgress(game_.State, game_.Context);
   return status_;

@@ -2,7 +2,9 @@
 
 // The frame: Escape, the close request, restart, the rules and the scene, one tick at a time.
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "app/help.h"
 #include "app/hint.h"
@@ -32,6 +34,23 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitNoWindow = 1;
 inline constexpr int kExitBrokenLevel = 2;
 
+// What a player may ask about the level on show, for a back end's buttons and text beside the
+// picture; the same answers the F1 page gives, and whether each key would act on the next frame.
+struct PlayerStatus {
+  std::int32_t Level = 0;  // 0 on the closing word
+  bool Shared = false;     // a level played alone, which keeps no records
+  std::string Name;        // a shipped level's name, or ""
+  int Commits = 0;
+  int Par = LevelFacts::kUnknown;
+  int FairPar = LevelFacts::kUnknown;
+  game::Records::Best Best;
+  bool HintUsed = false;
+  bool HelpShown = false;
+  bool CanUndo = false, CanRedo = false, CanHint = false, CanPrevious = false, CanNext = false,
+       CanHelp = false;
+  bool operator==(const PlayerStatus&) const = default;
+};
+
 // The game's frames, one at a time, for a caller that owns the pace: the desktop loop below, or
 // a browser calling back on its own schedule.
 class GameLoop {
@@ -57,6 +76,8 @@ class GameLoop {
   // Where hints are planned; by default a thread of the loop's own.
   void UseHintPlanner(HintPlanner& planner) { hint_.UsePlanner(planner); }
   const Asked& Shown() const { return hint_.Shown(); }
+  // Cheap enough for every frame: what depends on the level's files is read once per level.
+  PlayerStatus Status();
 
  private:
   // Page Up and Page Down: the level before or after, within those reached; from the closing
@@ -89,6 +110,12 @@ class GameLoop {
   Hint hint_;
   bool help_shown_ = false;
   int status_ = kExitOk;
+  // What Status() read from the files for this level, this closing word and this highest level.
+  struct LevelAnswers {
+    std::int32_t Level = -1, Finished = -1, Highest = -1;
+    LevelFacts Facts;
+    bool Previous = false, Next = false;
+  } answers_;
 };
 
 // Runs frames until Escape or a close request, testing both before every frame (Escape first),

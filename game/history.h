@@ -24,6 +24,9 @@ class History {
   bool Redo(GameState& state);
 
   bool Started() const { return !states_.empty(); }
+  // Whether Undo or Redo would change the state.
+  bool CanUndo() const { return at_ > 0; }
+  bool CanRedo() const { return at_ + 1 < states_.size(); }
   // The commits that made the state on show; undone ones do not count.
   int Commits() const { return static_cast<int>(dropped_ + at_); }
   // The state at the last commit, or the level's start: where a hint plans from. Only when

@@ -103,6 +103,7 @@ function skerrilanFrame(init, toPage) {
     onFinished: tell('onFinished'),
     onBadLink: tell('onBadLink'),
     onHintText: tell('onHintText'),
+    onStatus: tell('onStatus'),
     onLeave: function (name, value) { toPage(['leave', value === null ? null : [name, value]]); },
     onKeys: function (table) { toPage(['keys', table]); },
     onPointer: function (x, y) {

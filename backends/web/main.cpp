@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "app/help.h"
 #include "app/hint.h"
 #include "app/startup.h"
 #include "backends/web/browser_storage.h"
@@ -101,6 +102,39 @@ EM_JS(void, web_hint_text, (const char* text), {
   if (Module.onHintText) Module.onHintText(UTF8ToString(text));
 });
 
+// What the page's buttons and the line of clicks under the picture show; Level 0 on the closing
+// word. `acts` has a bit for each button whose key would act now: undo, redo, hint, the level
+// before, the level after, the rules.
+EM_JS(void, web_main_status,
+      (int level, int shared, const char* name, int commits, int par, int fair_par, int best,
+       int best_hinted, int hint_used, int help_shown, int acts),
+      {
+        if (!Module.onStatus) return;
+        var bit = function(n) {
+          return (acts & (1 << n)) != 0;
+        };
+        Module.onStatus({
+          level : level,
+          shared : shared != 0,
+          name : UTF8ToString(name),
+          commits : commits,
+          par : par,
+          fairPar : fair_par,
+          best : best,
+          bestHinted : best_hinted,
+          hintUsed : hint_used != 0,
+          helpShown : help_shown != 0,
+          acts : {
+            undo : bit(0),
+            redo : bit(1),
+            hint : bit(2),
+            previous : bit(3),
+            next : bit(4),
+            help : bit(5)
+          }
+        });
+      });
+
 class WorkerHintPlanner final : public app::HintPlanner {
  public:
   // The worker's questions are numbered apart from the loop's tickets: a run's new loop counts
@@ -144,6 +178,8 @@ struct WebGame {
   std::unique_ptr<app::GameLoop> loop;
   WorkerHintPlanner hints;
   std::string hint_text;
+  // What the page was last told of the level on show (ShowStatus).
+  std::optional<app::PlayerStatus> status;
   State state = State::kStopped;
   // What the page was last told to store when it is left.
   std::string leave;
@@ -189,6 +225,30 @@ void ShowFinished() {
   web_main_finished(finished ? 1 : 0);
 }
 
+// Tells the page what its buttons and the line of clicks show, when that changed. Outside a run
+// only what starts one acts: the hint, the level before or after, the rules; a new run has
+// nothing to undo or redo.
+void ShowStatus() {
+  std::optional<app::PlayerStatus> now;
+  if (game_->loop && game_->state != State::kBroken) {
+    now = game_->loop->Status();
+  } else if (game_->status && game_->state == State::kStopped) {
+    now = game_->status;
+  }
+  if (now && game_->state != State::kPlaying) {
+    now->CanUndo = now->CanRedo = false;
+    now->HelpShown = false;
+  }
+  if (!now) now = app::PlayerStatus{};
+  if (now == game_->status) return;
+  game_->status = now;
+  const app::PlayerStatus& s = *now;
+  const int acts = (s.CanUndo ? 1 : 0) | (s.CanRedo ? 2 : 0) | (s.CanHint ? 4 : 0) |
+                   (s.CanPrevious ? 8 : 0) | (s.CanNext ? 16 : 0) | (s.CanHelp ? 32 : 0);
+  web_main_status(s.Level, s.Shared ? 1 : 0, s.Name.c_str(), s.Commits, s.Par, s.FairPar,
+                  s.Best.Plain, s.Best.Hinted, s.HintUsed ? 1 : 0, s.HelpShown ? 1 : 0, acts);
+}
+
 // A run's start, as the desktop program's: fresh game state and canvas, the stored level drawn.
 void Begin() {
   game_->loop.reset();
@@ -197,6 +257,7 @@ void Begin() {
   game_->canvas = std::make_unique<platform::Canvas>();
   if (app::StartGame(*game_->game, *game_->canvas, game_->page.get()) != app::kExitOk) {
     Show(State::kBroken);
+    ShowStatus();
     return;
   }
   game_->loop =
@@ -208,6 +269,7 @@ void Begin() {
   game_->loop->Step();
   ShowFinished();
   Show(State::kShowing);
+  ShowStatus();
 }
 
 void End() {
@@ -217,6 +279,7 @@ void End() {
   game_->loop.reset();
   // The page frees the pointer when the run is over.
   Show(status == app::kExitBrokenLevel ? State::kBroken : State::kStopped);
+  ShowStatus();
 }
 
 void Tick(void*);
@@ -244,6 +307,7 @@ void Tick(void*) {
   game_->page->ShowPointer();
   ShowFinished();
   TellLeave();
+  ShowStatus();
   ++game_->frames;
   if (!go_on) {
     End();

@@ -158,8 +158,15 @@ bool PageInput::KeyDown(int key_code, bool ctrl, bool shift, bool repeat) {
       press = !repeat;
       break;
     default:
-      // Escape, R and the rest: hits by the game's codes.
-      if (!repeat) state_.KeyDown(key_code, (ctrl ? kCtrl : 0) | (shift ? kShift : 0));
+      // Escape, R and the rest: hits by the game's codes. The keys that act on a level as it
+      // starts (the hint, the level before or after, the rules) play as the playing keys do;
+      // Escape and R have no run to act on, and undo and redo nothing to take back in a new one.
+      if (!repeat) {
+        const bool acts_at_start = !ctrl && (key_code == 'H' || key_code == kKeyPageUp ||
+                                             key_code == kKeyPageDown || key_code == kKeyF1);
+        if (acts_at_start) StartIfIdle();
+        state_.KeyDown(key_code, (ctrl ? kCtrl : 0) | (shift ? kShift : 0));
+      }
       return Takes(key_code, ctrl);
   }
   StartIfIdle();

@@ -40,7 +40,7 @@ inline constexpr int kShiftArrowStep = 10;
 // move it by whole game pixels. Taps, Space and Enter are left presses.
 //
 // A tap or a playing key while no run is on asks for one (start_run) first: the tap is then no
-// press, the key acts in the new run.
+// press, the key acts in the new run. The hint's H, Page Up, Page Down and F1 do the same.
 class PageInput {
  public:
   explicit PageInput(std::function<void()> start_run) : start_run_(std::move(start_run)) {}

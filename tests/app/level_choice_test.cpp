@@ -157,3 +157,54 @@ TEST_F(LevelChoice, DamagedRecordsAreReportedAndLeftAsTheyAre) {
 }
 
 }  // namespace
+
+// What a back end's buttons and text are told: which keys would act, and the counts, as the
+// level, its commits and the rules on show change.
+TEST_F(LevelChoice, StatusSaysWhichKeysActAndCounts) {
+  ASSERT_NO_FATAL_FAILURE(Start(2));
+  Frame();
+  struct Want {
+    const char* after;
+    std::int32_t level;
+    int commits;
+    bool undo, redo, hint, previous, next, help;
+  };
+  const auto check = [&](const Want& w) {
+    SCOPED_TRACE(w.after);
+    const app::PlayerStatus s = loop.Status();
+    EXPECT_EQ(s.Level, w.level);
+    EXPECT_EQ(s.Commits, w.commits);
+    EXPECT_EQ(
+        (std::vector<bool>{s.CanUndo, s.CanRedo, s.CanHint, s.CanPrevious, s.CanNext, s.CanHelp}),
+        (std::vector<bool>{w.undo, w.redo, w.hint, w.previous, w.next, w.help}));
+  };
+  check({"the start, at the highest level reached", 2, 0, false, false, true, true, false, true});
+  Frame({0, 100});
+  Frame({0, 0, 1});
+  check({"a commit", 2, 1, true, false, true, true, false, true});
+  Key(platform::kCtrl + 'Z');
+  check({"its undo", 2, 0, false, true, true, true, false, true});
+  Key(platform::kKeyPageUp);
+  check({"the level before", 1, 0, false, false, true, false, true, true});
+  Key(platform::kKeyF1);
+  EXPECT_TRUE(loop.Status().HelpShown);
+  check({"the rules shown", 1, 0, false, false, false, false, false, true});
+  Key(platform::kKeyF1);
+  EXPECT_FALSE(loop.Status().HelpShown);
+  FinishAndLeave();
+  check({"level 1 left", 2, 0, false, false, true, true, false, true});
+  Key(platform::kKeyPageUp);
+  EXPECT_EQ(loop.Status().Best, (game::Records::Best{1, game::Records::kNone}));
+  EXPECT_EQ(loop.Status().Par, app::LevelFacts::kUnknown) << "no shipped level: no par known";
+}
+
+TEST_F(LevelChoice, StatusOnTheClosingWordOffersOnlyTheLevelBefore) {
+  ASSERT_NO_FATAL_FAILURE(Start(4));
+  Frame();
+  const app::PlayerStatus s = loop.Status();
+  EXPECT_EQ(s.Level, 0);
+  EXPECT_EQ((std::vector<bool>{s.CanUndo, s.CanRedo, s.CanHint, s.CanPrevious, s.CanNext}),
+            (std::vector<bool>{false, false, false, true, false}));
+  Key(platform::kKeyPageUp);
+  EXPECT_EQ(loop.Status().Level, 3);
+}

@@ -87,6 +87,18 @@ class EngineGame extends PlayedPage {
     await this.settle();
   }
 
+  // A click on one of the buttons under the picture, by the engine's pointer.
+  async press(id) {
+    const b = await this.box('#' + id);
+    await this.tab.moveTo(Math.round(b.x + b.width / 2), Math.round(b.y + b.height / 2));
+    await this.tab.click();
+  }
+
+  score(wanted) {
+    return this.waitUntil((source) => new RegExp(source).test(
+      document.getElementById('score').textContent), wanted.source);
+  }
+
   text(selector) {
     return this.evaluate((s) => document.querySelector(s).textContent, selector);
   }
@@ -151,6 +163,27 @@ for (const name of kEngines) {
       await game.reload();
       assert.equal(await game.state(), 'ready');
       await assertShows(game, kBeforePlay, 3);
+      assert.deepEqual(game.problems(), []);
+    });
+
+    test('the buttons: the level before, undo and redo by clicks, the count under the picture',
+         async () => {
+      const game = await EngineGame.open(engine, url, levelText(2));
+      await game.score(/^Level 2: Wall · Clicks 0 /);
+      await game.press('previous');
+      await game.score(/^Level 1: First line · Clicks 0 /);
+      await game.waitForState('playing');
+      await game.keyPlay([[10, 0, 1]]);
+      await game.score(/Clicks 1 /);
+      const one = await game.pixels();
+      await game.press('undo');
+      await game.score(/Clicks 0 /);
+      await game.press('redo');
+      await game.score(/Clicks 1 /);
+      await game.settle();
+      assert.ok(one.equals(await game.pixels()), 'made again as it was');
+      assert.equal(await game.captured(), null, 'no button captures the pointer');
+      keep('buttons', one);
       assert.deepEqual(game.problems(), []);
     });
 
@@ -359,7 +392,7 @@ test('the 640 x 640 picture is the same in every engine', () => {
       assert.ok(byEngine[first].equals(byEngine[other]), `${what}: ${other}'s pixels are ${first}'s`);
     }
   }
-  assert.deepEqual(Object.keys(pictures).sort(), ['mouse', 'shared link']);
+  assert.deepEqual(Object.keys(pictures).sort(), ['buttons', 'mouse', 'shared link']);
 });
 
 // The editor's level as text, as its download would give it.

@@ -53,6 +53,9 @@ describe('what the text says', () => {
         await starts[c.input](game);
         assert.match(await hintOf(game), c.says);
         assert.doesNotMatch(await hintOf(game), c.not);
+        // The keys for the player's tools, and for touch the buttons that press them.
+        assert.match(await hintOf(game), c.input === 'touch' ? /buttons/
+                                                               : /Ctrl\+Z.*H shows a hint.*F1 or \?/);
         if (c.input === 'touch') return;
         await game.escape();
         const stopped = await hintOf(game);
