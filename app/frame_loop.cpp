@@ -235,7 +235,7 @@ PlayerStatus GameLoop::Status() {
     // As ChooseLevel decides: a level that is not there is never chosen.
     const auto exists = [&](std::int32_t n) { return n >= 1 && store.ReadLevel(n).has_value(); };
     if (state.Finished != 0) {
-      a.Previous = exists(std::max<std::int32_t>(records_.Highest, 1)) || exists(1);
+      a.Previous = LastLevel() != 0;
     } else {
       if (!store.Shared()) {
         if (const auto bytes = store.ReadLevel(state.Level)) {
@@ -266,7 +266,8 @@ PlayerStatus GameLoop::Status() {
   s.CanHint = open && playing && history_.Started();
   s.CanPrevious = open && a.Previous;
   s.CanNext = open && a.Next;
-  s.CanHelp = playing || help_shown_;
+  // The rules on a level, the keys that act on the closing word.
+  s.CanHelp = true;
   return s;
 }
 

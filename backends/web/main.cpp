@@ -217,7 +217,7 @@ void Show(State state) {
   TellLeave();
 }
 
-// The page's text names only the keys that act: on the closing word only Escape does.
+// The page's text names only the keys that act: on the closing word Page Up, F1 and Escape.
 void ShowFinished() {
   const bool finished = game_->game && game_->game->State.Finished != 0;
   if (finished == game_->finished) return;

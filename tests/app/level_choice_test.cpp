@@ -37,8 +37,9 @@ class LevelChoice : public ::testing::Test {
     input.KeepCalls(false);
     ASSERT_EQ(app::StartGame(run, canvas, &input, "no-such-image.png"), app::kExitOk);
   }
+  // A key with the modifiers added to its code (platform::kCtrl + 'Z').
   void Key(int code) {
-    input.HitKey(code);
+    input.HitKey(code & 0xFF, code & ~0xFF);
     Frame();
   }
   void Frame(platform::ScriptStep step = {}) {
@@ -198,13 +199,17 @@ TEST_F(LevelChoice, StatusSaysWhichKeysActAndCounts) {
   EXPECT_EQ(loop.Status().Par, app::LevelFacts::kUnknown) << "no shipped level: no par known";
 }
 
-TEST_F(LevelChoice, StatusOnTheClosingWordOffersOnlyTheLevelBefore) {
+TEST_F(LevelChoice, StatusOnTheClosingWordOffersTheLevelBeforeAndTheKeys) {
   ASSERT_NO_FATAL_FAILURE(Start(4));
   Frame();
   const app::PlayerStatus s = loop.Status();
   EXPECT_EQ(s.Level, 0);
-  EXPECT_EQ((std::vector<bool>{s.CanUndo, s.CanRedo, s.CanHint, s.CanPrevious, s.CanNext}),
-            (std::vector<bool>{false, false, false, true, false}));
+  EXPECT_EQ(
+      (std::vector<bool>{s.CanUndo, s.CanRedo, s.CanHint, s.CanPrevious, s.CanNext, s.CanHelp}),
+      (std::vector<bool>{false, false, false, true, false, true}));
+  Key(platform::kKeyF1);
+  EXPECT_FALSE(loop.Status().CanPrevious) << "thrown away while the keys are shown";
+  Key(platform::kKeyF1);
   Key(platform::kKeyPageUp);
   EXPECT_EQ(loop.Status().Level, 3);
 }

@@ -85,6 +85,7 @@ describe('what the text says', () => {
           assert.doesNotMatch(hint, /Esc|Page/);
           return;
         }
+        assert.match(hint, /F1 or \? shows the keys/);
         // What it names acts: Page Up plays the last level.
         await game.page.keyboard.press('PageUp');
         await game.page.waitForFunction(() => document.body.dataset.finished === 'no');

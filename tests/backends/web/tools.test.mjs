@@ -138,7 +138,7 @@ describe('the buttons', () => {
   });
 });
 
-test('on the closing word only the level before acts, and no count is shown', async () => {
+test('on the closing word only the level before and the keys act, and no count is shown', async () => {
   const { readdir } = await import('node:fs/promises');
   const { join } = await import('node:path');
   const { kSource } = await import('./harness.mjs');
@@ -148,7 +148,16 @@ test('on the closing word only the level before acts, and no count is shown', as
     await game.page.waitForFunction(() => document.body.dataset.finished === 'yes');
     await game.settle();
     assert.equal(await game.page.locator('#score').isHidden(), true);
-    assert.deepEqual(await enabled(game), ['previous']);
+    assert.deepEqual(await enabled(game), ['previous', 'help']);
+    const closing = await game.pixels();
+    await game.page.locator('#help').click();
+    await game.page.waitForFunction(() => document.getElementById('previous').disabled);
+    await game.settle();
+    assert.ok(!closing.equals(await game.pixels()), 'the keys over the closing word');
+    await game.page.locator('#help').click();
+    await game.page.waitForFunction(() => !document.getElementById('previous').disabled);
+    await game.settle();
+    assert.ok(closing.equals(await game.pixels()), 'and the word as it was');
     await game.page.locator('#previous').click();
     await waitScore(game, new RegExp(`^Level ${last}: `));
   });
