@@ -10,7 +10,8 @@
 // Supports: a mouse through the pointer lock (relative motion, the game's own arrow drawn over
 // the picture), a finger dragged as on a touchpad and taps, arrows, Space and Enter, Escape and R,
 // H for a hint, planned by the level tools' worker (level_worker.js) on the state's bytes,
-// progress in localStorage, the levels and the end image's decoded pixels from the preloaded file
+// buttons under the picture that press the player's keys, and the level's clicks, par and best
+// under it (ShowStatus), progress in localStorage, the levels and the end image's decoded pixels from the preloaded file
 // system, the 16 ms grid on the browser's timer.
 // A link "#level=CODE" plays that level alone, leaving the stored progress as it is.
 // Does not: the capture and re-entry jump of a desktop pointer (a locked pointer never leaves the
