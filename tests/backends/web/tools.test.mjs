@@ -98,7 +98,7 @@ describe('the buttons', () => {
         // The hint rings in blue and counts; again it goes.
         await press('ask-hint');
         await waitScore(game, / · hints used$/);
-        await game.page.waitForFunction(() => Module._skerrilan_hint_used() === 1);
+        await game.waitUntil(() => skerrilan.ask('hintUsed').then((n) => n === 1));
         await game.settle();
         assert.ok(blue(await game.pixels()) > 20, 'the hint is shown');
         await press('ask-hint');
