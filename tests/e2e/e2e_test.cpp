@@ -423,7 +423,13 @@ TEST_F(GameTest, MissingLevelFolderIsSaidAndTheLevelReachedKept) {
       said.find("the level folder " + (install_.Dir() / "res" / "lvl").string() + " is missing"),
       std::string::npos)
       << said;
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  // The game's own lines; a sanitizer's report may follow them.
+  int lines = 0;
+  for (std::size_t at = said.find("skerrilan:"); at != std::string::npos;
+       at = said.find("skerrilan:", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 1) << said;
   EXPECT_EQ(ReadProgress(install_.Dir()), 3);
 }
 
