@@ -8,11 +8,11 @@ import { GamePage, colorAt, kPhone, levelText, servedPage, storeProgress } from 
 const served = servedPage();
 const kTools = ['undo', 'redo', 'ask-hint', 'previous', 'next', 'help'];
 
-async function withGame(options, progress, body) {
+async function withGame(options, progress, body, query = '') {
   const context = await served.chromium.newContext(options);
   try {
     if (progress !== null) await storeProgress(context, served.url, levelText(progress));
-    const game = await GamePage.open(context, served.url);
+    const game = await GamePage.open(context, served.url + query);
     await body(game);
     assert.deepEqual(game.console.filter((l) => /error|warning/i.test(l)), []);
   } finally {
@@ -52,9 +52,10 @@ const presses = {
 };
 
 describe('the buttons', () => {
-  for (const input of ['mouse', 'touch']) {
-    test(`by ${input}: each does what its key does, the level choice clamped, the counts follow`,
-         async () => {
+  // Where the frame runs in a worker and where it runs on the page's thread.
+  for (const [input, query] of [['mouse', ''], ['touch', ''], ['mouse', '?main-thread']]) {
+    test(`by ${input}${query && ' with ' + query}: each does what its key does, the level ` +
+         'choice clamped, the counts follow', async () => {
       await withGame(input === 'touch' ? kPhone : {}, 3, async (game) => {
         const press = (id) => presses[input](game, id);
         await waitScore(game, /^Level 3: Back door · Clicks 0 · Par 2 \(fair par 3\) · Best none yet$/);
@@ -118,9 +119,27 @@ describe('the buttons', () => {
         assert.match(await scoreOf(game), /Clicks 1 /);
         assert.equal(await game.captured(), null);
         assert.equal(await game.state(), 'playing');
-      });
+        assert.equal(await game.evaluate(() => skerrilan.path), query ? 'main' : 'worker');
+      }, query);
     });
   }
+
+  test('a shared level: no level to go to and no best; the count and the hint as on any level',
+       async () => {
+    // One line from (100, 100) onto an end at (300, 300).
+    const level = Buffer.alloc(12 * 4);
+    [1, 1, 0, 0, 0, 0, 100, 100, 1, 1, 300, 300].forEach((v, i) => level.writeInt32LE(v, i * 4));
+    await withGame({}, 2, async (game) => {
+      await waitScore(game, /^Clicks 0$/);
+      assert.deepEqual(await enabled(game), ['ask-hint', 'help']);
+      await game.page.locator('#ask-hint').click();
+      await waitScore(game, /^Clicks 0 · hints used$/);
+      await game.keyPlay([[10, 0, 1]]);
+      await waitScore(game, /^Clicks 1 · hints used$/);
+      assert.deepEqual(await enabled(game), ['undo', 'ask-hint', 'help']);
+      assert.equal(await game.stored(), levelText(2), 'the level reached left as it is');
+    }, '#level=' + level.toString('base64url'));
+  });
 
   test('the best once a level is left, with hints apart; nothing on the closing word', async () => {
     await withGame({}, null, async (game) => {
