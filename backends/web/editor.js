@@ -1,6 +1,7 @@
 // The level editor: the level is drawn by the game's own drawing code (the level tools module);
 // this page adds only the editing marks (starts, the selection) on a layer above it. Every
-// change is checked, and solved in a worker, cancelling the run before.
+// change is checked, and solved in a worker, cancelling the run before; a new level from a seed is
+// made in the same worker, and cancelled the same way.
 /* global loadLevelTools */
 'use strict';
 
@@ -100,7 +101,8 @@ function showProblems(problems, warnings) {
 
 const solver = { worker: null, busy: false, id: 0, asked: 0, result: {} };
 
-function solve() {
+// The worker for a new run: one still busy is ended, and its answers with it.
+function freshWorker() {
   if (solver.busy) {
     solver.worker.terminate();
     solver.worker = null;
@@ -111,6 +113,11 @@ function solve() {
   }
   solver.busy = true;
   solver.id += 1;
+  if (document.body.dataset.generator === 'running') document.body.dataset.generator = 'cancelled';
+}
+
+function solve() {
+  freshWorker();
   solver.asked = performance.now();
   solver.result = {};
   document.body.dataset.solver = 'running';
@@ -125,6 +132,10 @@ function bounds(r) {
 
 function solved({ data }) {
   if (data.id !== solver.id) return;
+  if (data.generated) {
+    generated(data.generated);
+    return;
+  }
   Object.assign(solver.result, data);
   const { exact, fair } = solver.result;
   if (!exact.found) {
@@ -143,6 +154,39 @@ function solved({ data }) {
     document.body.dataset.solver = 'done';
     document.body.dataset.solveMs = String(Math.round(performance.now() - solver.asked));
   }
+}
+
+// --- levels from a seed ---
+
+const generating = { seed: '' };
+
+function generate() {
+  const seed = $('seed').value.trim();
+  const [minPar, maxPar] = $('par-band').value.split('-').map(Number);
+  freshWorker();
+  generating.seed = seed;
+  document.body.dataset.generator = 'running';
+  $('status').textContent = `Making a level from seed ${seed}…`;
+  solver.worker.postMessage({
+    id: solver.id, generate: { seed, lines: Number($('lines').value), minPar, maxPar } });
+}
+
+// The level made opens as any level does, so it is solved, shown and shared the same way; the
+// seed field moves on to the next seed.
+function generated(made) {
+  solver.busy = false;
+  if (!made.ok) {
+    document.body.dataset.generator = 'failed';
+    // The level in hand stays, and its solve, which the run ended, starts again.
+    changed(false);
+    $('status').textContent = `No level: ${made.why}.`;
+    return;
+  }
+  const seed = generating.seed;
+  open(made.bytes, `seed-${seed}`);
+  $('status').textContent = `Made from seed ${seed}: par ${made.par}, fair par ${made.fairPar}.`;
+  if (/^\d+$/.test(seed)) $('seed').value = String((BigInt(seed) + 1n) % (1n << 64n));
+  document.body.dataset.generator = 'done';
 }
 
 // --- after every change ---
@@ -408,6 +452,8 @@ for (const b of document.querySelectorAll('[data-tool]')) {
   });
 }
 $('delete').addEventListener('click', remove);
+$('generate').addEventListener('click', () => tools && generate());
+$('seed').value = String(Math.floor(Math.random() * 2 ** 32));
 $('undo').addEventListener('click', () => history.at > 0 && restore(history.at - 1));
 $('redo').addEventListener('click',
                            () => history.at < history.states.length - 1 && restore(history.at + 1));

@@ -1,7 +1,7 @@
 // The level tools in the page: the editor and the solver's worker reach the game's level codec,
-// text, code, warnings, picture and solver through these bindings. Records cross as JavaScript
-// arrays, a level as an object, bytes and pixels as typed arrays copied from the module's heap,
-// so no length is bounded by the module's stack.
+// text, code, warnings, picture, solver and generator through these bindings. Records cross as
+// JavaScript arrays, a level as an object, bytes and pixels as typed arrays copied from the
+// module's heap, so no length is bounded by the module's stack.
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -17,6 +17,7 @@
 #include "app/level_picture.h"
 #include "app/scene.h"
 #include "app/startup.h"
+#include "game/generator/generator.h"
 #include "game/level/level.h"
 #include "game/level/level_code.h"
 #include "game/level/warnings.h"
@@ -84,6 +85,13 @@ val Refused(const std::string& problem) {
   val out = val::object();
   out.set("ok", false);
   out.set("problem", problem);
+  return out;
+}
+
+val RefusedWhy(const std::string& why) {
+  val out = val::object();
+  out.set("ok", false);
+  out.set("why", why);
   return out;
 }
 
@@ -229,6 +237,41 @@ val Solve(const val& data, bool fair) {
   return out;
 }
 
+// A level from a seed (decimal text, so every 64-bit seed crosses whole), as the level tool's
+// generate makes it: {ok: true, bytes, text, par, fairPar, commits: [[x, y], ...], attempt} or
+// {ok: false, why}. factors is "" for the default or a list as "2,-1 -2,0".
+val Generate(const std::string& seed, int lines, int min_par, int max_par,
+             const std::string& factors) {
+  game::generator::Request request;
+  if (!game::generator::ParseSeed(seed, &request.Seed)) {
+    return RefusedWhy("the seed is a whole number from 0 to 18446744073709551615, not '" + seed +
+                      "'");
+  }
+  request.Lines = lines;
+  request.MinPar = min_par;
+  request.MaxPar = max_par;
+  std::string problem;
+  if (!factors.empty() && !game::generator::ParseFactors(factors, &request.Factors, &problem)) {
+    return RefusedWhy(problem);
+  }
+  const auto made = game::generator::Generate(request);
+  if (!made.Ok) return RefusedWhy(made.Why);
+  val out = BytesResult(game::level::EncodeLevel(made.Level));
+  out.set("text", game::generator::GeneratedText(request, made));
+  out.set("par", made.Par);
+  out.set("fairPar", made.FairPar);
+  out.set("attempt", made.Attempt);
+  val commits = val::array();
+  for (const auto& p : made.Solution) {
+    val xy = val::array();
+    xy.call<void>("push", p.X);
+    xy.call<void>("push", p.Y);
+    commits.call<void>("push", xy);
+  }
+  out.set("commits", commits);
+  return out;
+}
+
 // The hint from a game state's bytes (game::StateBytes): {rings: [[x, y], ...], message}. A ring
 // off every number (an end gone infinite) is left out: it would show nowhere.
 val Hint(const val& data) {
@@ -296,5 +339,6 @@ EMSCRIPTEN_BINDINGS(skerrilan_level_tools) {
   function("draw", &Draw);
   function("solve", &Solve);
   function("hint", &Hint);
+  function("generate", &Generate);
   constant("mostBytes", static_cast<double>(game::level::kMostBytes));
 }

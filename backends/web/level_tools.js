@@ -1,6 +1,6 @@
 // The level tools' WebAssembly module (level-tools.js) for the editor and the solver's worker:
-// the game's own reading and writing of levels, their text, codes, warnings, pictures and the
-// solver. Levels go in as bytes (a Uint8Array) or as a level object ({header, starts, ends,
+// the game's own reading and writing of levels, their text, codes, warnings, pictures, the
+// solver and the generator. Levels go in as bytes (a Uint8Array) or as a level object ({header, starts, ends,
 // obstacles, trailing}, records as arrays) and come out the same way; nothing is rebuilt here.
 /* global SkerrilanLevelTools */
 'use strict';
@@ -24,6 +24,11 @@ function LevelTools(module) {
     solve: (bytes, fair) => module.solve(bytes, !!fair),
     // {rings: [[x, y], ...], message}: the hint from a game state's bytes.
     hint: (stateBytes) => module.hint(stateBytes),
+    // A level from a seed, the same bytes as skerrilan-level generate: {seed, lines, minPar,
+    // maxPar, factors} in ({factors} "" or "2,-1 -2,0"); {ok, bytes, text, par, fairPar, commits,
+    // attempt} or {ok: false, why} out. The seed may be a number or its decimal text.
+    generate: ({ seed, lines = 2, minPar = 3, maxPar = 5, factors = '' }) =>
+      module.generate(String(seed), lines, minPar, maxPar, factors),
   };
 }
 

@@ -1,6 +1,7 @@
 // The solver off the page's thread: {id, bytes} or {id, code} in; for that id first
 // {id, exact: solution}, then {id, fair: solution}, or {id, problem} for a code that is no
-// level. {id, state} (a game state's bytes) gives {id, hint: {rings, message}}. The page
+// level. {id, state} (a game state's bytes) gives {id, hint: {rings, message}}; {id, generate:
+// {seed, lines, minPar, maxPar, factors}} gives {id, generated: result, ms}. The page
 // cancels a run by ending the worker and starting another.
 'use strict';
 importScripts('level-tools.js', 'level_tools.js');
@@ -10,6 +11,12 @@ onmessage = async ({ data }) => {
   const t = await tools;
   if (data.state !== undefined) {
     postMessage({ id: data.id, hint: t.hint(data.state) });
+    return;
+  }
+  if (data.generate !== undefined) {
+    const started = performance.now();
+    const generated = t.generate(data.generate);
+    postMessage({ id: data.id, generated, ms: performance.now() - started });
     return;
   }
   let bytes = data.bytes;

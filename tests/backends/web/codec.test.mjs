@@ -1,6 +1,7 @@
 // The page's level tools (the WebAssembly build of the game's level code, loaded in Node) held to
 // the native level tool on the same bytes: every shipped level and a table of edge cases give
-// the same text, code, warnings and refusals, and bytes, text and code come back unchanged.
+// the same text, code, warnings and refusals, and bytes, text and code come back unchanged; the
+// generator makes the native tool's bytes, and the table's, from every seed of the table.
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -158,4 +159,52 @@ test('a picture of every size of level', async () => {
     assert.ok(rgba, name);
     assert.equal(rgba.length, 640 * 640 * 4, name);
   }
+});
+
+// The table the native and the Windows tests check too: "seed lines lo-hi factors hash".
+async function generatedTable() {
+  const text = await readFile(join(kSource, 'tests/game/generator/generated_levels.txt'), 'utf8');
+  return text.split('\n').filter((l) => l && !l.startsWith('#')).map((line) => {
+    const [seed, lines, band, factors, hash] = line.split(' ');
+    const [minPar, maxPar] = band.split('-').map(Number);
+    return { line, seed, lines: Number(lines), minPar, maxPar,
+             factors: factors === '-' ? '' : factors, hash };
+  });
+}
+
+function fnv1a64(bytes) {
+  let h = 0xcbf29ce484222325n;
+  for (const b of bytes) h = BigInt.asUintN(64, (h ^ BigInt(b)) * 0x100000001b3n);
+  return h.toString(16).padStart(16, '0');
+}
+
+describe('levels from a seed', () => {
+  test('every seed of the table gives the table\'s bytes and the native tool\'s', async () => {
+    const rows = await generatedTable();
+    assert.ok(rows.length > 0);
+    for (const row of rows) {
+      const made = tools.generate(row);
+      assert.equal(made.ok, true, `${row.line}: ${made.why}`);
+      const bytes = Buffer.from(made.bytes);
+      assert.equal(fnv1a64(bytes), row.hash, row.line);
+      const out = join(work, 'generated');
+      const args = ['generate', '--seed', row.seed, '--lines', String(row.lines),
+                    '--par', `${row.minPar}-${row.maxPar}`, '-o', out];
+      if (row.factors) args.push('--factors', row.factors);
+      await run(kLevelTool, args);
+      assert.deepEqual(bytes, await readFile(out + '.lvl'), row.line);
+      assert.equal(made.text, await readFile(out + '.txt', 'utf8'), row.line);
+      assert.ok(made.fairPar >= made.par && made.par >= row.minPar && made.fairPar <= row.maxPar);
+    }
+  });
+
+  test('a request not met, and one that cannot be asked, say why', () => {
+    assert.deepEqual(tools.generate({ seed: 12, lines: 1, minPar: 40, maxPar: 40 }),
+                     { ok: false, why: 'a par of 40 is more than the 12 commits the solver searches' });
+    assert.deepEqual(tools.generate({ seed: '-3' }),
+                     { ok: false, why: 'the seed is a whole number from 0 to 18446744073709551615, ' +
+                                       'not \'-3\'' });
+    assert.deepEqual(tools.generate({ seed: 1, factors: '0,0' }),
+                     { ok: false, why: 'factors \'0,0\': 0,0 would make a line that never moves' });
+  });
 });

@@ -154,6 +154,50 @@ describe('making a level', () => {
     assert.match(await made(), /^end 300 300$/m);
   });
 
+  test('New level: the native tool\'s level for the seed, lines and par asked, opened, solved ' +
+       'and shared; a second press ends the first run; a request not met says why', async () => {
+    const editor = await EditorPage.open();
+    assert.match(await editor.page.locator('#seed').inputValue(), /^\d+$/, 'a seed to start from');
+    // A slow request first, then the one wanted while it runs.
+    await editor.page.fill('#seed', '5');
+    await editor.page.selectOption('#lines', '1');
+    await editor.page.selectOption('#par-band', '7-9');
+    await editor.page.click('#generate');
+    assert.equal(await editor.page.evaluate(() => document.body.dataset.generator), 'running');
+    await editor.page.fill('#seed', '2');
+    await editor.page.selectOption('#lines', '2');
+    await editor.page.selectOption('#par-band', '3-5');
+    await editor.page.click('#generate');
+    await editor.page.waitForFunction(() => document.body.dataset.generator === 'done', null,
+                                      { timeout: 120000 });
+    const par = await editor.solved();
+
+    const out = join(work, 'seed-2');
+    await run(kLevelTool, ['generate', '--seed', '2', '--lines', '2', '--par', '3-5', '-o', out]);
+    const native = await readFile(out + '.lvl');
+    const bytes = await editor.download('#download-lvl');
+    assert.deepEqual(bytes, native, 'the bytes of skerrilan-level generate');
+    const exact = await nativeSolve(bytes, false), fair = await nativeSolve(bytes, true);
+    assert.equal(par, parText(exact, fair));
+    assert.equal(await editor.text('#status'),
+                 `Made from seed 2: par ${exact.par}, fair par ${fair.par}.`);
+    assert.equal(await editor.page.locator('#name').inputValue(), 'seed-2');
+    assert.equal(await editor.page.locator('#seed').inputValue(), '3', 'on to the next seed');
+    await editor.page.click('#share-button');
+    assert.equal(await editor.page.locator('#share').inputValue(),
+                 url + '#level=' + bytes.toString('base64url'));
+    // Undo goes back to the empty level the editor opened with.
+    await editor.page.click('#undo');
+    assert.equal((await editor.download('#download-lvl')).length, 24);
+
+    await editor.page.fill('#seed', 'x1');
+    await editor.page.click('#generate');
+    await editor.page.waitForFunction(() => document.body.dataset.generator === 'failed');
+    assert.equal(await editor.text('#status'),
+                 'No level: the seed is a whole number from 0 to 18446744073709551615, not \'x1\'.');
+    assert.deepEqual(editor.console.filter((l) => /error/i.test(l)), []);
+  });
+
   test('a level without a solution says so, with the bounds', async () => {
     const editor = await EditorPage.open();
     await editor.click('start', 100, 100);
