@@ -162,13 +162,16 @@ const generating = { seed: '' };
 
 function generate() {
   const seed = $('seed').value.trim();
-  const [minPar, maxPar] = $('par-band').value.split('-').map(Number);
+  // "par 3-5", or "difficulty 80-120" in tenths of the figure.
+  const [kind, band] = $('aim').value.split(' ');
+  const [lo, hi] = band.split('-').map(Number);
+  const ask = kind === 'par' ? { minPar: lo, maxPar: hi } : { difficulty: [lo, hi] };
   freshWorker();
   generating.seed = seed;
   document.body.dataset.generator = 'running';
   $('status').textContent = `Making a level from seed ${seed}…`;
   solver.worker.postMessage({
-    id: solver.id, generate: { seed, lines: Number($('lines').value), minPar, maxPar } });
+    id: solver.id, generate: { seed, lines: Number($('lines').value), ...ask } });
 }
 
 // The level made opens as any level does, so it is solved, shown and shared the same way; the
@@ -184,7 +187,8 @@ function generated(made) {
   }
   const seed = generating.seed;
   open(made.bytes, `seed-${seed}`);
-  $('status').textContent = `Made from seed ${seed}: par ${made.par}, fair par ${made.fairPar}.`;
+  $('status').textContent = `Made from seed ${seed}: par ${made.par}, fair par ${made.fairPar}, ` +
+                           `difficulty ${made.difficulty}.`;
   if (/^\d+$/.test(seed)) $('seed').value = String((BigInt(seed) + 1n) % (1n << 64n));
   document.body.dataset.generator = 'done';
 }

@@ -239,9 +239,10 @@ val Solve(const val& data, bool fair) {
 
 // A level from a seed (decimal text, so every 64-bit seed crosses whole), as the level tool's
 // generate makes it: {ok: true, bytes, text, par, fairPar, commits: [[x, y], ...], attempt} or
-// {ok: false, why}. factors is "" for the default or a list as "2,-1 -2,0".
+// {ok: false, why}. factors is "" for the default or a list as "2,-1 -2,0"; min_tenths and
+// max_tenths, when min_tenths is 0 or more, the band of the fair difficulty in tenths.
 val Generate(const std::string& seed, int lines, int min_par, int max_par,
-             const std::string& factors) {
+             const std::string& factors, int min_tenths, int max_tenths) {
   game::generator::Request request;
   if (!game::generator::ParseSeed(seed, &request.Seed)) {
     return RefusedWhy("the seed is a whole number from 0 to 18446744073709551615, not '" + seed +
@@ -250,6 +251,8 @@ val Generate(const std::string& seed, int lines, int min_par, int max_par,
   request.Lines = lines;
   request.MinPar = min_par;
   request.MaxPar = max_par;
+  request.MinDifficulty = min_tenths;
+  request.MaxDifficulty = max_tenths;
   std::string problem;
   if (!factors.empty() && !game::generator::ParseFactors(factors, &request.Factors, &problem)) {
     return RefusedWhy(problem);
@@ -260,6 +263,7 @@ val Generate(const std::string& seed, int lines, int min_par, int max_par,
   out.set("text", game::generator::GeneratedText(request, made));
   out.set("par", made.Par);
   out.set("fairPar", made.FairPar);
+  out.set("difficulty", game::generator::TenthsText(made.DifficultyTenths));
   out.set("attempt", made.Attempt);
   val commits = val::array();
   for (const auto& p : made.Solution) {

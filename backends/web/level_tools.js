@@ -25,10 +25,13 @@ function LevelTools(module) {
     // {rings: [[x, y], ...], message}: the hint from a game state's bytes.
     hint: (stateBytes) => module.hint(stateBytes),
     // A level from a seed, the same bytes as skerrilan-level generate: {seed, lines, minPar,
-    // maxPar, factors} in ({factors} "" or "2,-1 -2,0"); {ok, bytes, text, par, fairPar, commits,
-    // attempt} or {ok: false, why} out. The seed may be a number or its decimal text.
-    generate: ({ seed, lines = 2, minPar = 3, maxPar = 5, factors = '' }) =>
-      module.generate(String(seed), lines, minPar, maxPar, factors),
+    // maxPar, factors, difficulty} in (factors "" or "2,-1 -2,0"; difficulty [lo, hi] in tenths
+    // of the fair figure, at any par, or absent); {ok, bytes, text, par, fairPar, difficulty,
+    // commits, attempt} or {ok: false, why} out. The seed may be a number or its decimal text.
+    generate: ({ seed, lines = 2, minPar = 3, maxPar = 5, factors = '', difficulty = null }) =>
+      difficulty
+        ? module.generate(String(seed), lines, 2, 12, factors, difficulty[0], difficulty[1])
+        : module.generate(String(seed), lines, minPar, maxPar, factors, -1, -1),
   };
 }
 

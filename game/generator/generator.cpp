@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "game/generator/random.h"
+#include "game/generator/whole.h"
 #include "game/level/warnings.h"
 #include "game/model.h"
 
@@ -32,23 +33,45 @@ struct Pars {
   bool Bounded = false;  // a bound was reached: nothing is known
   int Exact = 0, Fair = 0;
   std::vector<Point> ExactCommits, FairCommits;
+  Odds Fairly;  // for the fair difficulty, when asked
 };
+
+// The figure in tenths from whole numbers alone: the most tenths it is at least.
+int Tenths(const Odds& odds) {
+  int lo = 0, hi = 1000;  // at least lo, not at least hi
+  while (hi - lo > 1) {
+    const int mid = (lo + hi) / 2;
+    (FigureAtLeast(odds, mid) ? lo : hi) = mid;
+  }
+  return lo;
+}
 
 void Fit(Level& level) {
   level.Header = game::level::NaturalCounts(level);
 }
 
-// The pars under the generator's bounds; a bound reached counts as no proof.
-Pars Prove(const Level& level) {
-  const auto both = game::solver::SolveBoth(level, kGeneratorBounds);
+// The pars under the generator's bounds, and the fair difficulty when asked; a bound reached
+// counts as no proof.
+Pars Prove(const Level& level, bool difficulty) {
+  game::solver::Solver solver(level, kGeneratorBounds);
+  const auto exact = solver.Solve(false);
   Pars p;
-  p.Bounded = both.Exact.Bounded || both.Fair.Bounded;
-  if (!both.Exact.Found || !both.Fair.Found) return p;
+  p.Bounded = exact.Bounded;
+  if (!exact.Found) return p;
+  const auto fair = solver.Solve(true);
+  p.Bounded = fair.Bounded;
+  if (!fair.Found) return p;
+  p.Exact = static_cast<int>(exact.Commits.size());
+  p.Fair = static_cast<int>(fair.Commits.size());
+  p.ExactCommits = exact.Commits;
+  p.FairCommits = fair.Commits;
+  if (difficulty) {
+    const auto d = solver.Difficulty(true);
+    p.Bounded = d.Bounded;
+    if (!d.Found) return p;
+    p.Fairly = {d.Par, static_cast<std::uint64_t>(d.Candidates), d.Solutions};
+  }
   p.Found = true;
-  p.Exact = static_cast<int>(both.Exact.Commits.size());
-  p.Fair = static_cast<int>(both.Fair.Commits.size());
-  p.ExactCommits = both.Exact.Commits;
-  p.FairCommits = both.Fair.Commits;
   return p;
 }
 
@@ -213,6 +236,10 @@ std::string Band(int lo, int hi) {
   return lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi);
 }
 
+std::string TenthsBand(int lo, int hi) {
+  return lo == hi ? TenthsText(lo) : TenthsText(lo) + " to " + TenthsText(hi);
+}
+
 std::string FactorsText(const std::vector<Factor>& factors) {
   std::string out;
   for (const Factor& f : factors) {
@@ -247,6 +274,10 @@ std::string CheckRequest(const Request& request) {
            std::to_string(kMostPar) + " commits the solver searches";
   }
   if (request.Attempts < 1) return "at least one attempt is needed";
+  if (request.MinDifficulty >= 0 && request.MaxDifficulty < request.MinDifficulty) {
+    return "the difficulty band " + TenthsText(request.MinDifficulty) + " to " +
+           TenthsText(request.MaxDifficulty) + " is empty";
+  }
   for (const Factor& f : request.Factors) {
     if (f.X == 0 && f.Y == 0) return "factors 0,0 would make a line that never moves";
   }
@@ -258,26 +289,32 @@ Generated Generate(const Request& request) {
   g.Why = CheckRequest(request);
   if (!g.Why.empty()) return g;
   const int max_par = std::min(request.MaxPar, kMostPar);
+  const bool by_difficulty = request.MinDifficulty >= 0;
+  const auto short_of = [&](const Pars& p, int target) {
+    return by_difficulty ? !FigureAtLeast(p.Fairly, request.MinDifficulty) : p.Exact < target;
+  };
   Random seeds(request.Seed);
   for (int attempt = 1; attempt <= request.Attempts; ++attempt) {
     // Each attempt draws from its own stream, so one attempt's draws never shift the next's.
     Random rng(seeds.Next());
     Level level;
     if (!Layout(rng, request, &level)) continue;
-    Pars pars = Prove(level);
+    Pars pars = Prove(level, by_difficulty);
     if (!pars.Found || pars.Fair > max_par) continue;
     const int target = static_cast<int>(rng.Range(request.MinPar, max_par));
-    for (int tries = 0; tries < kProposals && pars.Exact < target &&
+    for (int tries = 0; tries < kProposals && short_of(pars, target) &&
                         static_cast<int>(level.Obstacles.size()) < kMostObstacles;
          ++tries) {
       Obstacle o;
       if (!Propose(rng, level, pars.ExactCommits, &o)) continue;
       level.Obstacles.push_back(o);
       Fit(level);
-      Pars next = Prove(level);
-      // A wall that raises no par is kept now and then: two of them together may.
-      const bool raises = next.Exact > pars.Exact || next.Fair > pars.Fair;
+      Pars next = Prove(level, by_difficulty);
+      // A wall that raises nothing asked is kept now and then: two of them together may.
+      const bool raises = next.Exact > pars.Exact || next.Fair > pars.Fair ||
+                          (by_difficulty && next.Found && OddsRise(pars.Fairly, next.Fairly));
       if (next.Found && next.Exact >= pars.Exact && next.Fair <= max_par &&
+          (!by_difficulty || FigureAtMost(next.Fairly, request.MaxDifficulty)) &&
           (raises || rng.Chance(1, 3))) {
         pars = std::move(next);
       } else {
@@ -285,14 +322,14 @@ Generated Generate(const Request& request) {
         Fit(level);
       }
     }
-    if (pars.Exact < request.MinPar) continue;
+    if (pars.Exact < request.MinPar || (by_difficulty && short_of(pars, 0))) continue;
     // Every obstacle left must change a par when it goes.
     bool proven = true;
     for (std::size_t i = 0; i < level.Obstacles.size() && proven;) {
       Level without = level;
       without.Obstacles.erase(without.Obstacles.begin() + std::ptrdiff_t(i));
       Fit(without);
-      const Pars p = Prove(without);
+      const Pars p = Prove(without, false);
       proven = !p.Bounded;
       if (p.Found && p.Exact == pars.Exact && p.Fair == pars.Fair) {
         level = std::move(without);
@@ -306,28 +343,42 @@ Generated Generate(const Request& request) {
         !game::level::LevelWarnings(level).empty()) {
       continue;
     }
+    // The figure, and for a difficulty asked its band, which the obstacles taken out may have
+    // moved.
+    pars = Prove(level, true);
+    if (!pars.Found || (by_difficulty && (!FigureAtLeast(pars.Fairly, request.MinDifficulty) ||
+                                          !FigureAtMost(pars.Fairly, request.MaxDifficulty)))) {
+      continue;
+    }
     g.Ok = true;
     g.Level = std::move(level);
     g.Par = pars.Exact;
     g.FairPar = pars.Fair;
+    g.DifficultyTenths = Tenths(pars.Fairly);
     g.Solution = std::move(pars.FairCommits);
     g.Attempt = attempt;
     return g;
   }
-  g.Why = "no level with par " + Band(request.MinPar, request.MaxPar) + " for " +
-          std::to_string(request.Lines) + (request.Lines == 1 ? " line" : " lines") +
+  g.Why = "no level with " +
+          (by_difficulty ? "difficulty " + TenthsBand(request.MinDifficulty, request.MaxDifficulty)
+                         : "par " + Band(request.MinPar, request.MaxPar)) +
+          " for " + std::to_string(request.Lines) + (request.Lines == 1 ? " line" : " lines") +
           " from seed " + std::to_string(request.Seed) + " after " +
           std::to_string(request.Attempts) + " attempts";
   return g;
 }
 
 std::string GeneratedText(const Request& request, const Generated& generated) {
-  std::string out = "# Generated from seed " + std::to_string(request.Seed) + ", " +
-                    std::to_string(request.Lines) + (request.Lines == 1 ? " line" : " lines") +
-                    ", par " + Band(request.MinPar, request.MaxPar);
+  std::string out =
+      "# Generated from seed " + std::to_string(request.Seed) + ", " +
+      std::to_string(request.Lines) + (request.Lines == 1 ? " line" : " lines") +
+      (request.MinDifficulty >= 0
+           ? ", difficulty " + TenthsBand(request.MinDifficulty, request.MaxDifficulty)
+           : ", par " + Band(request.MinPar, request.MaxPar));
   if (!request.Factors.empty()) out += ", factors " + FactorsText(request.Factors);
   out += ": par " + std::to_string(generated.Par) + ", fair par " +
-         std::to_string(generated.FairPar) + "\n";
+         std::to_string(generated.FairPar) + ", difficulty " +
+         TenthsText(generated.DifficultyTenths) + "\n";
   return out + game::level::FormatLevelText(generated.Level);
 }
 
@@ -342,6 +393,27 @@ bool ParseSeed(std::string_view text, std::uint64_t* seed) {
   }
   *seed = v;
   return true;
+}
+
+bool ParseTenths(std::string_view text, int* tenths) {
+  int whole = 0, digits = 0, tenth = 0;
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+    whole = whole * 10 + (text[i] - '0');
+  }
+  if (digits == 0 || digits > 2) return false;
+  if (i < text.size()) {
+    if (text[i] != '.' || i + 2 != text.size() || text[i + 1] < '0' || text[i + 1] > '9') {
+      return false;
+    }
+    tenth = text[i + 1] - '0';
+  }
+  *tenths = whole * 10 + tenth;
+  return true;
+}
+
+std::string TenthsText(int tenths) {
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
 bool ParseFactors(std::string_view text, std::vector<Factor>* factors, std::string* problem) {

@@ -31,6 +31,10 @@ struct Request {
   // Every line draws its factors from these; empty: the first line (1, 1), the others from
   // DefaultFactors().
   std::vector<Factor> Factors;
+  // When MinDifficulty is 0 or more: the fair difficulty figure (game::solver::Difficulty), in
+  // tenths, from MinDifficulty to MaxDifficulty, decided on whole numbers so that it comes out
+  // alike on every build. The par band still holds.
+  int MinDifficulty = -1, MaxDifficulty = -1;
   // Levels tried from the seed before the request is given up.
   int Attempts = 60;
 };
@@ -42,6 +46,9 @@ struct Generated {
   bool Ok = false;
   game::level::Level Level;
   int Par = 0, FairPar = 0;
+  // The fair difficulty figure in tenths (85 for 8.5), as game::solver::Difficulty gives it,
+  // worked out on whole numbers so that it is alike on every build.
+  int DifficultyTenths = 0;
   // The fair solution's commits: it plays in the game as it stands.
   std::vector<game::solver::Point> Solution;
   int Attempt = 0;  // the attempt that made it, from 1
@@ -67,6 +74,10 @@ std::string GeneratedText(const Request& request, const Generated& generated);
 
 // A seed in decimal, 0 to 18446744073709551615; false for anything else.
 bool ParseSeed(std::string_view text, std::uint64_t* seed);
+// A difficulty in tenths from "8", "8.5" (one decimal at most), 0 to 99.9; false for anything else.
+bool ParseTenths(std::string_view text, int* tenths);
+// "8.5" from 85.
+std::string TenthsText(int tenths);
 // "2,-1 -2,0 3,1" or "2,-1;-2,0": pairs of whole numbers from -4 to 4, not both 0. False, with
 // the reason in words, for anything else.
 bool ParseFactors(std::string_view text, std::vector<Factor>* factors, std::string* problem);

@@ -337,6 +337,15 @@ TEST_F(LevelTool, GenerateWritesASourceItsLevelAndASolutionThatPlays) {
       Tool({"render", P("made.lvl"), "--solution", P("made.solution"), "-o", P("made.png")});
   EXPECT_EQ(render.Status, 0) << render.Err;
 
+  // A difficulty asked: the figure check prints lies within 1 of it.
+  ASSERT_EQ(Tool({"generate", "--seed", "6", "--difficulty", "10", "-o", P("hard")}).Status, 0);
+  const ToolRun check = Tool({"check", P("hard.lvl")});
+  const auto at = check.Out.find("difficulty ");
+  ASSERT_NE(at, std::string::npos) << check.Out;
+  const double figure = std::stod(check.Out.substr(at + 11));
+  EXPECT_GE(figure, 9.0);
+  EXPECT_LE(figure, 11.0);
+
   // The same request again gives the same bytes.
   ASSERT_EQ(Tool({"generate", "--seed", "10", "--lines", "2", "--factors", "2,-1;-2,0;3,1", "-o",
                   P("twice")})
@@ -366,6 +375,16 @@ TEST_F(LevelTool, GenerateSaysInOneLineWhatItCannotDo) {
       {{"--seed", "1", "--factors", "0,0"},
        "skerrilan-level: factors '0,0': 0,0 would make a line that never moves\n"},
       {{"--lines", "2"}, "skerrilan-level: generate needs --seed N\n"},
+      {{"--seed", "1", "--par", "3", "--difficulty", "8"},
+       "skerrilan-level: generate takes --par or --difficulty, not both\n"},
+      {{"--seed", "1", "--difficulty", "8.25"},
+       "skerrilan-level: option '--difficulty' needs D or LO-HI, figures from 0 to 99.9 with one "
+       "decimal at most, got '8.25'\n"},
+      {{"--seed", "1", "--difficulty", "9-8"},
+       "skerrilan-level: the difficulty band 9.0 to 8.0 is empty\n"},
+      {{"--seed", "2", "--lines", "1", "--difficulty", "60", "--attempts", "2"},
+       "skerrilan-level: no level with difficulty 59.0 to 61.0 for 1 line from seed 2 after 2 "
+       "attempts\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"generate"};

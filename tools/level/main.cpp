@@ -56,15 +56,17 @@ Commands:
                                  memory (defaults 4000000, 100000000, 256) and says so.
                                  The difficulty beside the par is log10 of the odds against
                                  finishing in par commits at random candidate positions
-  generate --seed N [--lines K] [--par P | --par LO-HI] [--factors LIST] [--attempts N]
-           -o OUT
+  generate --seed N [--lines K] [--par P | --par LO-HI | --difficulty D | --difficulty LO-HI]
+           [--factors LIST] [--attempts N] -o OUT
                                  make a level from the seed and write OUT.txt (its text
                                  source), OUT.lvl and OUT.solution (a fair solution); a
                                  .txt or .lvl at the end of OUT is dropped. The same seed
                                  and options give the same bytes on every build. The
                                  solver proves it: par and fair par in the band (default
                                  3-5), no single commit finishes it, and taking out any
-                                 obstacle changes a par. K is 1 to 4 (default 2). LIST is
+                                 obstacle changes a par. --difficulty asks the fair
+                                 difficulty figure (as solve prints it) within 1 of D,
+                                 or in the band, at any par. K is 1 to 4 (default 2). LIST is
                                  the factors lines draw from, as "2,-1 -2,0 3,1" (default:
                                  the first line 1,1, the others a wide set). A request
                                  not met in N attempts (default 60) is said in one line
@@ -97,7 +99,7 @@ struct Args {
   std::optional<std::string> Out, Solution, EndImage;
   std::optional<int> Grid, MaxCommits, MostPercent;
   std::optional<long long> MaxStates, MaxTests, MaxMegabytes;
-  std::optional<std::string> Seed, Par, Factors;
+  std::optional<std::string> Seed, Par, Factors, Difficulty;
   std::optional<int> Lines, Attempts;
   bool Fair = false;
 };
@@ -163,6 +165,8 @@ bool ParseArgs(int argc, char** argv, const std::vector<std::string_view>& allow
         args->Par = v;
       } else if (a == "--factors") {
         args->Factors = v;
+      } else if (a == "--difficulty") {
+        args->Difficulty = v;
       } else if (a == "--lines") {
         if (!number(1, game::generator::kMostLines, &n)) return false;
         args->Lines = int(n);
@@ -455,6 +459,32 @@ int Generate(const Args& args) {
     return Usage("option '--par' needs P or LO-HI with whole numbers from 1 to 99, got '" +
                  *args.Par + "'");
   }
+  if (args.Difficulty) {
+    if (args.Par) return Usage("generate takes --par or --difficulty, not both");
+    // One figure asks for a level within 1 of it; a band for one within the band.
+    const std::string& d = *args.Difficulty;
+    const auto dash = d.find('-');
+    int lo = 0, hi = 0;
+    bool read = false;
+    if (dash == std::string::npos) {
+      read = game::generator::ParseTenths(d, &lo);
+      hi = lo + 10;
+      lo = std::max(0, lo - 10);
+    } else {
+      read = game::generator::ParseTenths(std::string_view(d).substr(0, dash), &lo) &&
+             game::generator::ParseTenths(std::string_view(d).substr(dash + 1), &hi);
+    }
+    if (!read) {
+      return Usage(
+          "option '--difficulty' needs D or LO-HI, figures from 0 to 99.9 with one "
+          "decimal at most, got '" +
+          d + "'");
+    }
+    request.MinDifficulty = lo;
+    request.MaxDifficulty = hi;
+    request.MinPar = 2;
+    request.MaxPar = game::generator::kMostPar;
+  }
   std::string problem;
   if (args.Factors && !game::generator::ParseFactors(*args.Factors, &request.Factors, &problem)) {
     return Usage(problem);
@@ -479,9 +509,10 @@ int Generate(const Args& args) {
     return Fail(error);
   }
   const std::size_t lines = made.Level.Starts.size(), walls = made.Level.Obstacles.size();
-  std::printf("%s.lvl: par %d, fair par %d, %zu %s, %zu %s (attempt %d)\n", base.c_str(), made.Par,
-              made.FairPar, lines, lines == 1 ? "line" : "lines", walls,
-              walls == 1 ? "obstacle" : "obstacles", made.Attempt);
+  std::printf(
+      "%s.lvl: par %d, fair par %d, difficulty %s, %zu %s, %zu %s (attempt %d)\n", base.c_str(),
+      made.Par, made.FairPar, game::generator::TenthsText(made.DifficultyTenths).c_str(), lines,
+      lines == 1 ? "line" : "lines", walls, walls == 1 ? "obstacle" : "obstacles", made.Attempt);
   return kOk;
 }
 
@@ -566,7 +597,8 @@ int main(int argc, char** argv) {
     return Solve(args);
   }
   if (cmd == "generate") {
-    if (!ParseArgs(argc, argv, {"-o", "--seed", "--lines", "--par", "--factors", "--attempts"},
+    if (!ParseArgs(argc, argv,
+                   {"-o", "--seed", "--lines", "--par", "--difficulty", "--factors", "--attempts"},
                    &args, &problem)) {
       return Usage(problem);
     }

@@ -166,9 +166,12 @@ async function generatedTable() {
   const text = await readFile(join(kSource, 'tests/game/generator/generated_levels.txt'), 'utf8');
   return text.split('\n').filter((l) => l && !l.startsWith('#')).map((line) => {
     const [seed, lines, band, factors, hash] = line.split(' ');
-    const [minPar, maxPar] = band.split('-').map(Number);
-    return { line, seed, lines: Number(lines), minPar, maxPar,
-             factors: factors === '-' ? '' : factors, hash };
+    // "3-5" a par band, "d8-12" a band of the difficulty figure.
+    const [lo, hi] = band.replace(/^d/, '').split('-').map(Number);
+    const ask = band.startsWith('d')
+      ? { difficulty: [Math.round(lo * 10), Math.round(hi * 10)], option: ['--difficulty', `${lo}-${hi}`] }
+      : { minPar: lo, maxPar: hi, option: ['--par', `${lo}-${hi}`] };
+    return { line, seed, lines: Number(lines), factors: factors === '-' ? '' : factors, hash, ...ask };
   });
 }
 
@@ -188,13 +191,14 @@ describe('levels from a seed', () => {
       const bytes = Buffer.from(made.bytes);
       assert.equal(fnv1a64(bytes), row.hash, row.line);
       const out = join(work, 'generated');
-      const args = ['generate', '--seed', row.seed, '--lines', String(row.lines),
-                    '--par', `${row.minPar}-${row.maxPar}`, '-o', out];
+      const args = ['generate', '--seed', row.seed, '--lines', String(row.lines), ...row.option,
+                    '-o', out];
       if (row.factors) args.push('--factors', row.factors);
       await run(kLevelTool, args);
       assert.deepEqual(bytes, await readFile(out + '.lvl'), row.line);
       assert.equal(made.text, await readFile(out + '.txt', 'utf8'), row.line);
-      assert.ok(made.fairPar >= made.par && made.par >= row.minPar && made.fairPar <= row.maxPar);
+      assert.ok(made.fairPar >= made.par && made.par >= (row.minPar ?? 2) &&
+                made.fairPar <= (row.maxPar ?? 12), row.line);
     }
   });
 

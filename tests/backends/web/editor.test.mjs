@@ -161,12 +161,12 @@ describe('making a level', () => {
     // A slow request first, then the one wanted while it runs.
     await editor.page.fill('#seed', '5');
     await editor.page.selectOption('#lines', '1');
-    await editor.page.selectOption('#par-band', '7-9');
+    await editor.page.selectOption('#aim', 'par 7-9');
     await editor.page.click('#generate');
     assert.equal(await editor.page.evaluate(() => document.body.dataset.generator), 'running');
     await editor.page.fill('#seed', '2');
     await editor.page.selectOption('#lines', '2');
-    await editor.page.selectOption('#par-band', '3-5');
+    await editor.page.selectOption('#aim', 'par 3-5');
     await editor.page.click('#generate');
     await editor.page.waitForFunction(() => document.body.dataset.generator === 'done', null,
                                       { timeout: 120000 });
@@ -179,8 +179,10 @@ describe('making a level', () => {
     assert.deepEqual(bytes, native, 'the bytes of skerrilan-level generate');
     const exact = await nativeSolve(bytes, false), fair = await nativeSolve(bytes, true);
     assert.equal(par, parText(exact, fair));
+    const text = (await readFile(out + '.txt', 'utf8')).split('\n')[0];
     assert.equal(await editor.text('#status'),
-                 `Made from seed 2: par ${exact.par}, fair par ${fair.par}.`);
+                 `Made from seed 2: par ${exact.par}, fair par ${fair.par}, ` +
+                 `difficulty ${/difficulty ([\d.]+)$/.exec(text)[1]}.`);
     assert.equal(await editor.page.locator('#name').inputValue(), 'seed-2');
     assert.equal(await editor.page.locator('#seed').inputValue(), '3', 'on to the next seed');
     await editor.page.click('#share-button');
@@ -189,6 +191,16 @@ describe('making a level', () => {
     // Undo goes back to the empty level the editor opened with.
     await editor.page.click('#undo');
     assert.equal((await editor.download('#download-lvl')).length, 24);
+
+    // A difficulty asked: the level tool's with --difficulty.
+    await editor.page.fill('#seed', '6');
+    await editor.page.selectOption('#aim', 'difficulty 80-120');
+    await editor.page.click('#generate');
+    await editor.page.waitForFunction(() => document.body.dataset.generator === 'done', null,
+                                      { timeout: 120000 });
+    await run(kLevelTool, ['generate', '--seed', '6', '--lines', '2', '--difficulty', '8-12',
+                           '-o', out]);
+    assert.deepEqual(await editor.download('#download-lvl'), await readFile(out + '.lvl'));
 
     await editor.page.fill('#seed', 'x1');
     await editor.page.click('#generate');

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
@@ -15,6 +16,7 @@
 
 #include "game/generator/generator.h"
 #include "game/generator/random.h"
+#include "game/generator/whole.h"
 #include "game/level/level.h"
 #include "game/level/warnings.h"
 #include "game/solver/solver.h"
@@ -47,7 +49,30 @@ struct Row {
   std::string Hash;
 };
 
-// The table's rows: "seed lines lo-hi factors hash".
+// "3-5" a par band; "d8-12" a difficulty band, at any par, as the level tool asks it.
+bool ReadBand(std::string_view band, Request* ask) {
+  const bool difficulty = !band.empty() && band[0] == 'd';
+  if (difficulty) band.remove_prefix(1);
+  const auto dash = band.find('-');
+  if (dash == std::string_view::npos) return false;
+  int lo = 0, hi = 0;
+  if (!game::generator::ParseTenths(band.substr(0, dash), &lo) ||
+      !game::generator::ParseTenths(band.substr(dash + 1), &hi)) {
+    return false;
+  }
+  if (difficulty) {
+    ask->MinDifficulty = lo;
+    ask->MaxDifficulty = hi;
+    ask->MinPar = 2;
+    ask->MaxPar = game::generator::kMostPar;
+  } else {
+    ask->MinPar = lo / 10;
+    ask->MaxPar = hi / 10;
+  }
+  return true;
+}
+
+// The table's rows: "seed lines band factors hash".
 std::vector<Row> Rows() {
   std::vector<Row> rows;
   std::string_view table = kGeneratedTable;
@@ -56,18 +81,16 @@ std::vector<Row> Rows() {
     const std::string line(table.substr(0, eol));
     table = eol == std::string_view::npos ? "" : table.substr(eol + 1);
     if (line.empty() || line[0] == '#') continue;
-    char seed[32], factors[128], hash[32];
-    int lines = 0, lo = 0, hi = 0;
+    char seed[32], band[32], factors[128], hash[32];
+    int lines = 0;
     Row row{line, {}, {}};
-    if (std::sscanf(line.c_str(), "%31s %d %d-%d %127s %31s", seed, &lines, &lo, &hi, factors,
-                    hash) != 6 ||
-        !game::generator::ParseSeed(seed, &row.Ask.Seed)) {
+    if (std::sscanf(line.c_str(), "%31s %d %31s %127s %31s", seed, &lines, band, factors, hash) !=
+            5 ||
+        !game::generator::ParseSeed(seed, &row.Ask.Seed) || !ReadBand(band, &row.Ask)) {
       ADD_FAILURE() << "bad table row: " << line;
       continue;
     }
     row.Ask.Lines = lines;
-    row.Ask.MinPar = lo;
-    row.Ask.MaxPar = hi;
     std::string problem;
     if (std::string(factors) != "-" &&
         !game::generator::ParseFactors(factors, &row.Ask.Factors, &problem)) {
@@ -123,6 +146,18 @@ TEST_P(GeneratedLevel, IsProvenNonTrivialAndTheTablesBytes) {
   EXPECT_EQ(replay.Commits, fair);
 
   EXPECT_TRUE(game::solver::OneCommitSolutions(level).empty());
+
+  // The fair difficulty as the level tool's check prints it.
+  auto fair_bounds = game::solver::kShippedBounds;
+  fair_bounds.Fair = true;
+  const auto figure = game::solver::Difficulty(level, fair_bounds);
+  ASSERT_TRUE(figure.Found) << figure.Why;
+  const long tenths = std::lround(figure.Figure * 10);
+  EXPECT_EQ(tenths, made.DifficultyTenths);
+  if (ask.MinDifficulty >= 0) {
+    EXPECT_GE(tenths, ask.MinDifficulty);
+    EXPECT_LE(tenths, ask.MaxDifficulty);
+  }
 
   for (std::size_t i = 0; i < level.Obstacles.size(); ++i) {
     auto without = level;
@@ -224,6 +259,43 @@ TEST(Generator, ReadsSeedsAndFactors) {
     EXPECT_FALSE(game::generator::ParseFactors(r.Text, &factors, &problem)) << r.Text;
     EXPECT_EQ(problem, r.Why);
   }
+}
+
+// The figure's band decided on whole numbers: where it is exact (the odds a power of ten) the
+// edges fall where rounding puts them; elsewhere the answer is the logarithm's.
+TEST(DifficultyBand, WholeNumbersAgreeWithTheFigure) {
+  using game::generator::FigureAtLeast;
+  using game::generator::FigureAtMost;
+  using game::generator::Odds;
+  const struct {
+    Odds O;
+    int Tenths;  // the figure, rounded
+  } cases[] = {
+      {{1, 10, 1}, 10},         // exactly 1.0
+      {{2, 1000, 10}, 50},      // exactly 5.0
+      {{1, 5, 5}, 0},           // 0: every candidate finishes
+      {{2, 3, 100}, 0},         // below 0, shown as 0
+      {{3, 2653, 26978}, 58},   // 10.27 - 4.43
+      {{8, 1179, 26978}, 201},  // the figure check prints for a generated level
+      {{12, 65535, std::uint64_t{1} << 62}, 391},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Tenths);
+    const double digits =
+        c.O.Par * std::log10(double(c.O.Candidates)) - std::log10(double(c.O.Solutions));
+    EXPECT_EQ(std::lround(std::max(0.0, digits) * 10), c.Tenths);
+    EXPECT_TRUE(FigureAtLeast(c.O, c.Tenths));
+    EXPECT_TRUE(FigureAtMost(c.O, c.Tenths));
+    EXPECT_FALSE(FigureAtLeast(c.O, c.Tenths + 1));
+    if (c.Tenths > 0) {
+      EXPECT_FALSE(FigureAtMost(c.O, c.Tenths - 1));
+    }
+  }
+  // Half a tenth rounds up: 10^0.05 = 1.12202 lies between these.
+  EXPECT_TRUE(FigureAtLeast({1, 1123, 1000}, 1));
+  EXPECT_FALSE(FigureAtLeast({1, 1122, 1000}, 1));
+  EXPECT_TRUE(game::generator::OddsRise({2, 100, 10}, {2, 100, 9}));
+  EXPECT_FALSE(game::generator::OddsRise({2, 100, 10}, {1, 1000, 10}));
 }
 
 TEST(Random, KnownStreamAndEveryValueOfARangeEquallyOften) {
