@@ -185,6 +185,18 @@ val Draw(const val& data, const val& commits) {
       .new_(val(emscripten::typed_memory_view(rgba.size(), rgba.data())));
 }
 
+// Commits as [[x, y], ...].
+val PointsOf(const std::vector<game::solver::Point>& points) {
+  val out = val::array();
+  for (const auto& p : points) {
+    val xy = val::array();
+    xy.call<void>("push", p.X);
+    xy.call<void>("push", p.Y);
+    out.call<void>("push", xy);
+  }
+  return out;
+}
+
 // The level last solved exactly, kept for the fair solve the worker asks for next: the two share
 // its candidate positions and every move tested. Dropped once the fair solve has run.
 std::string solver_bytes_;
@@ -224,15 +236,8 @@ val Solve(const val& data, bool fair) {
     out.set("bounds", game::solver::DescribeBounds(options));
     return out;
   }
-  val commits = val::array();
-  for (const auto& p : sol.Commits) {
-    val xy = val::array();
-    xy.call<void>("push", p.X);
-    xy.call<void>("push", p.Y);
-    commits.call<void>("push", xy);
-  }
   out.set("par", static_cast<int>(sol.Commits.size()));
-  out.set("commits", commits);
+  out.set("commits", PointsOf(sol.Commits));
   out.set("script", game::solver::SolutionScript(sol));
   return out;
 }
@@ -265,14 +270,7 @@ val Generate(const std::string& seed, int lines, int min_par, int max_par,
   out.set("fairPar", made.FairPar);
   out.set("difficulty", game::generator::TenthsText(made.DifficultyTenths));
   out.set("attempt", made.Attempt);
-  val commits = val::array();
-  for (const auto& p : made.Solution) {
-    val xy = val::array();
-    xy.call<void>("push", p.X);
-    xy.call<void>("push", p.Y);
-    commits.call<void>("push", xy);
-  }
-  out.set("commits", commits);
+  out.set("commits", PointsOf(made.Solution));
   return out;
 }
 
