@@ -10,6 +10,7 @@
 var Module;
 
 // init: {screen, pointer: the picture's and the arrow's canvases (or their OffscreenCanvases),
+// says: the names of the page's handlers for what the game tells it (Module.onState, ...),
 // hash: the page's location.hash, stored: {values: {name: text or null}} or {refused: reason},
 // view: [device pixel ratio, the picture's CSS width, its width in whole CSS pixels]}. toPage(message, transfer) reaches the page.
 // Gives the function that takes the page's messages (index.html names them).
@@ -100,10 +101,6 @@ function skerrilanFrame(init, toPage) {
       if (state === 'playing') drawn = null;
       toPage(['on', 'onState', [state]]);
     },
-    onFinished: tell('onFinished'),
-    onBadLink: tell('onBadLink'),
-    onHintText: tell('onHintText'),
-    onStatus: tell('onStatus'),
     onLeave: function (name, value) { toPage(['leave', value === null ? null : [name, value]]); },
     onKeys: function (table) { toPage(['keys', table]); },
     onPointer: function (x, y) {
@@ -120,6 +117,11 @@ function skerrilanFrame(init, toPage) {
       events.forEach(take);
     },
   };
+
+  // The rest of what the game tells the page goes to the page's handlers of those names.
+  init.says.forEach(function (name) {
+    if (!Module[name]) Module[name] = tell(name);
+  });
 
   function withString(text, use) {
     var size = lengthBytesUTF8(text) + 1;
