@@ -358,33 +358,44 @@ TEST_F(LevelTool, GenerateSaysInOneLineWhatItCannotDo) {
   const struct {
     std::vector<std::string> Args;
     std::string Err;
+    bool Alone;  // a request read but not to be met: the line alone, no pointer to --help
   } cases[] = {
       {{"--seed", "12", "--lines", "1", "--par", "12", "--attempts", "3"},
-       "skerrilan-level: no level with par 12 for 1 line from seed 12 after 3 attempts\n"},
+       "skerrilan-level: no level with par 12 for 1 line from seed 12 after 3 attempts\n",
+       true},
       {{"--seed", "1", "--lines", "1", "--par", "40"},
-       "skerrilan-level: a par of 40 is more than the 12 commits the solver searches\n"},
+       "skerrilan-level: a par of 40 is more than the 12 commits the solver searches\n",
+       true},
       {{"--seed", "-1"},
        "skerrilan-level: option '--seed' needs a whole number from 0 to 18446744073709551615, "
-       "got '-1'\n"},
+       "got '-1'\n",
+       false},
       {{"--seed", "1", "--par", "4-"},
        "skerrilan-level: option '--par' needs P or LO-HI with whole numbers from 1 to 99, got "
-       "'4-'\n"},
-      {{"--seed", "1", "--par", "5-4"}, "skerrilan-level: the par band 5 to 4 is empty\n"},
+       "'4-'\n",
+       false},
+      {{"--seed", "1", "--par", "5-4"}, "skerrilan-level: the par band 5 to 4 is empty\n", true},
       {{"--seed", "1", "--lines", "5"},
-       "skerrilan-level: option '--lines' needs a number from 1 to 4, got '5'\n"},
+       "skerrilan-level: option '--lines' needs a number from 1 to 4, got '5'\n",
+       false},
       {{"--seed", "1", "--factors", "0,0"},
-       "skerrilan-level: factors '0,0': 0,0 would make a line that never moves\n"},
-      {{"--lines", "2"}, "skerrilan-level: generate needs --seed N\n"},
+       "skerrilan-level: factors '0,0': 0,0 would make a line that never moves\n",
+       false},
+      {{"--lines", "2"}, "skerrilan-level: generate needs --seed N\n", false},
       {{"--seed", "1", "--par", "3", "--difficulty", "8"},
-       "skerrilan-level: generate takes --par or --difficulty, not both\n"},
+       "skerrilan-level: generate takes --par or --difficulty, not both\n",
+       false},
       {{"--seed", "1", "--difficulty", "8.25"},
        "skerrilan-level: option '--difficulty' needs D or LO-HI, figures from 0 to 99.9 with one "
-       "decimal at most, got '8.25'\n"},
+       "decimal at most, got '8.25'\n",
+       false},
       {{"--seed", "1", "--difficulty", "9-8"},
-       "skerrilan-level: the difficulty band 9.0 to 8.0 is empty\n"},
+       "skerrilan-level: the difficulty band 9.0 to 8.0 is empty\n",
+       true},
       {{"--seed", "2", "--lines", "1", "--difficulty", "60", "--attempts", "2"},
        "skerrilan-level: no level with difficulty 59.0 to 61.0 for 1 line from seed 2 after 2 "
-       "attempts\n"},
+       "attempts\n",
+       true},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"generate"};
@@ -392,8 +403,9 @@ TEST_F(LevelTool, GenerateSaysInOneLineWhatItCannotDo) {
     args.insert(args.end(), {"-o", P("no")});
     const ToolRun r = Tool(args);
     EXPECT_EQ(r.Status, 2) << c.Err;
-    // The message, then the pointer to --help for a request the tool could not read.
-    EXPECT_EQ(r.Err.substr(0, c.Err.size()), c.Err);
+    // The message, then the pointer to --help for a request the tool could not read; a request
+    // read but not to be met is the one line alone.
+    EXPECT_EQ(c.Alone ? r.Err : r.Err.substr(0, c.Err.size()), c.Err);
     EXPECT_FALSE(fs::exists(P("no.lvl")) || fs::exists(P("no.txt")));
   }
 }

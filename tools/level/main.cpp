@@ -489,9 +489,7 @@ int Generate(const Args& args) {
   if (args.Factors && !game::generator::ParseFactors(*args.Factors, &request.Factors, &problem)) {
     return Usage(problem);
   }
-  if (const std::string why = game::generator::CheckRequest(request); !why.empty()) {
-    return Usage(why);
-  }
+  // A request that cannot be met, asked or tried, is said in one line.
   const auto made = game::generator::Generate(request);
   if (!made.Ok) {
     std::fprintf(stderr, "skerrilan-level: %s\n", made.Why.c_str());
