@@ -99,7 +99,16 @@ function showProblems(problems, warnings) {
 
 // --- the solver ---
 
-const solver = { worker: null, busy: false, id: 0, asked: 0, result: {} };
+// A spare worker loads its module while the other solves, so a change that cancels a run does
+// not wait for a module to start.
+const solver = { worker: null, spare: null, busy: false, id: 0, asked: 0, result: {} };
+
+function nextWorker() {
+  const worker = solver.spare || new Worker('level_worker.js');
+  solver.spare = new Worker('level_worker.js');
+  worker.onmessage = solved;
+  return worker;
+}
 
 // The worker for a new run: one still busy is ended, and its answers with it.
 function freshWorker() {
@@ -107,10 +116,7 @@ function freshWorker() {
     solver.worker.terminate();
     solver.worker = null;
   }
-  if (!solver.worker) {
-    solver.worker = new Worker('level_worker.js');
-    solver.worker.onmessage = solved;
-  }
+  if (!solver.worker) solver.worker = nextWorker();
   solver.busy = true;
   solver.id += 1;
   if (document.body.dataset.generator === 'running') document.body.dataset.generator = 'cancelled';
@@ -137,22 +143,28 @@ function solved({ data }) {
     return;
   }
   Object.assign(solver.result, data);
-  const { exact, fair } = solver.result;
+  const { exact, fair, difficulty } = solver.result;
   if (!exact.found) {
     $('par').textContent = 'no solution within the bounds';
     $('solver').textContent = `${exact.why}${bounds(exact)}`;
   } else {
     const fairText = !fair ? 'fair par …' : fair.found ? `fair par ${fair.par}` : 'no fair solution';
-    $('par').textContent = `Par ${exact.par}, ${fairText}`;
-    $('solver').textContent = fair && !fair.found ? `${fair.why}${bounds(fair)}` : '';
+    const rated = !difficulty ? '…' : difficulty.found ? difficulty.figure : 'unknown';
+    $('par').textContent = `Par ${exact.par}, ${fairText}, difficulty ${rated}`;
+    $('solver').textContent = fair && !fair.found ? `${fair.why}${bounds(fair)}`
+                            : difficulty && !difficulty.found ? difficulty.why : '';
     // The solution drawn is the fair one where there is one, as the shipped levels show it.
     solution = (fair?.found ? fair : exact).commits;
     draw();
   }
-  if (fair) {
+  // The change's time runs to the par and fair par on screen; the difficulty follows.
+  if (fair && !difficulty) {
+    document.body.dataset.solveMs = String(Math.round(performance.now() - solver.asked));
+  }
+  if (fair && (difficulty || !exact.found)) {
     solver.busy = false;
     document.body.dataset.solver = 'done';
-    document.body.dataset.solveMs = String(Math.round(performance.now() - solver.asked));
+    document.body.dataset.difficultyMs = String(Math.round(performance.now() - solver.asked));
   }
 }
 
@@ -216,7 +228,8 @@ function changed(record = true) {
   if (playable) {
     solve();
   } else {
-    if (solver.busy) solver.worker.terminate();
+    // An idle worker is ended too: the next solve takes the spare.
+    solver.worker?.terminate();
     solver.worker = null;
     solver.busy = false;
     $('par').textContent = checked.ok ? 'No level yet: place a start and an end.'

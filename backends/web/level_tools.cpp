@@ -197,8 +197,9 @@ val PointsOf(const std::vector<game::solver::Point>& points) {
   return out;
 }
 
-// The level last solved exactly, kept for the fair solve the worker asks for next: the two share
-// its candidate positions and every move tested. Dropped once the fair solve has run.
+// The level last solved exactly, kept for the fair solve the worker asks for next and then for
+// the difficulty: they share its candidate positions and every move tested. Dropped once the
+// difficulty has been counted.
 std::string solver_bytes_;
 std::unique_ptr<game::solver::Solver> solver_;
 
@@ -221,7 +222,8 @@ val Solve(const val& data, bool fair) {
     solver_bytes_ = std::move(bytes);
   }
   const game::solver::Solution sol = solver_->Solve(fair);
-  if (fair) {
+  // Without an exact solution nothing follows that could use what this solver holds.
+  if (!fair && !sol.Found) {
     solver_.reset();
     solver_bytes_.clear();
   }
@@ -271,6 +273,36 @@ val Generate(const std::string& seed, int lines, int min_par, int max_par,
   out.set("difficulty", game::generator::TenthsText(made.DifficultyTenths));
   out.set("attempt", made.Attempt);
   out.set("commits", PointsOf(made.Solution));
+  return out;
+}
+
+// The difficulty of the level just solved, over the fair moves or all of them: {found: true,
+// figure: "17.4", solutions, states} or {found: false, why}. Counts on the solver the solves
+// left, so nothing is searched twice.
+val Difficulty(const val& data, bool fair) {
+  std::string bytes = BytesFrom(data);
+  val out = val::object();
+  if (!solver_ || bytes != solver_bytes_) {
+    game::level::Refusal refused;
+    const auto level = game::level::DecodeLevel(bytes, &refused);
+    if (!level) {
+      out.set("found", false);
+      out.set("why", refused.Text);
+      return out;
+    }
+    solver_ = std::make_unique<game::solver::Solver>(*level, game::solver::kShippedBounds);
+  }
+  const game::solver::DifficultyFigure d = solver_->Difficulty(fair);
+  solver_.reset();
+  solver_bytes_.clear();
+  out.set("found", d.Found);
+  if (!d.Found) {
+    out.set("why", d.Why);
+    return out;
+  }
+  out.set("figure", game::solver::FormatDifficulty(d.Figure));
+  out.set("solutions", static_cast<double>(d.Solutions));
+  out.set("states", static_cast<double>(d.States));
   return out;
 }
 
@@ -340,6 +372,7 @@ EMSCRIPTEN_BINDINGS(skerrilan_level_tools) {
   function("decode", &Decode);
   function("draw", &Draw);
   function("solve", &Solve);
+  function("difficulty", &Difficulty);
   function("hint", &Hint);
   function("generate", &Generate);
   constant("mostBytes", static_cast<double>(game::level::kMostBytes));

@@ -22,6 +22,9 @@ function LevelTools(module) {
     // 640 x 640 RGBA, or null when the level or the solution does not play.
     draw: (bytes, commits = []) => module.draw(bytes, commits.flat()),
     solve: (bytes, fair) => module.solve(bytes, !!fair),
+    // {found, figure: "17.4", solutions, states} or {found: false, why}: the difficulty over the
+    // fair moves or all of them, best asked right after solve() on the same bytes.
+    difficulty: (bytes, fair) => module.difficulty(bytes, !!fair),
     // {rings: [[x, y], ...], message}: the hint from a game state's bytes.
     hint: (stateBytes) => module.hint(stateBytes),
     // A level from a seed, the same bytes as skerrilan-level generate: {seed, lines, minPar,

@@ -1,7 +1,8 @@
 // The solver off the page's thread: {id, bytes} or {id, code} in; for that id first
-// {id, exact: solution}, then {id, fair: solution}, or {id, problem} for a code that is no
-// level. {id, state} (a game state's bytes) gives {id, hint: {rings, message}}; {id, generate:
-// {seed, lines, minPar, maxPar, factors}} gives {id, generated: result, ms}. The page
+// {id, exact: solution}, then {id, fair: solution}, then {id, difficulty} (of the fair moves when
+// there is a fair solution), or {id, problem} for a code that is no level. {id, state} (a game
+// state's bytes) gives {id, hint: {rings, message}}; {id, generate: {seed, lines, minPar, maxPar,
+// factors}} gives {id, generated: result, ms}. The page
 // cancels a run by ending the worker and starting another.
 'use strict';
 importScripts('level-tools.js', 'level_tools.js');
@@ -34,4 +35,6 @@ onmessage = async ({ data }) => {
   // A fair solution is a solution too: without one there is none.
   const fair = exact.found ? t.solve(bytes, true) : exact;
   postMessage({ id: data.id, fair, ms: performance.now() - started });
+  if (!exact.found) return;
+  postMessage({ id: data.id, difficulty: t.difficulty(bytes, fair.found) });
 };

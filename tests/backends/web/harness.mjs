@@ -460,7 +460,9 @@ export async function nativeSolve(bytes, fair) {
     await writeFile(lvl, bytes);
     const { stdout } = await run(kLevelTool, ['solve', lvl, '--grid', '20', '-o', out,
                                               ...(fair ? ['--fair'] : [])]);
-    return { par: Number(/: par (\d+) /.exec(stdout)[1]), script: await readFile(out, 'utf8') };
+    return { par: Number(/: par (\d+) /.exec(stdout)[1]),
+             difficulty: /: difficulty ([\d.]+) /.exec(stdout)?.[1] ?? 'unknown',
+             script: await readFile(out, 'utf8') };
   } catch (error) {
     if (error.code === 1) return null;
     throw error;
@@ -469,9 +471,11 @@ export async function nativeSolve(bytes, fair) {
   }
 }
 
-// What the page says of a level's par, as the native solver finds it.
+// What the editor says of a level's par and difficulty (of the fair moves when there are fair
+// solutions), as the native solver finds them.
 export function parText(exact, fair) {
-  return `Par ${exact.par}, ${fair ? `fair par ${fair.par}` : 'no fair solution'}`;
+  return `Par ${exact.par}, ${fair ? `fair par ${fair.par}` : 'no fair solution'}, ` +
+         `difficulty ${(fair || exact).difficulty}`;
 }
 
 // A level's solution as steps, from the level's first start.

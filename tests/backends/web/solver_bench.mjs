@@ -1,7 +1,7 @@
 // The solver's figures: each shipped level solved (exact, then fair, at the shipped bounds) by
 // the native level tool and by the WebAssembly module in headless Chromium, with the states and
 // the memory the solver counts, and the editor's time from a change to the new par on the
-// screen. Reports; asserts nothing about time.
+// screen, on every shipped level. Reports; asserts nothing about time.
 //
 //   node solver_bench.mjs
 
@@ -52,23 +52,60 @@ try {
   }
   console.log(`| all | ${nativeAll.toFixed(0)} | ${webAll.toFixed(0)} | ${(webAll / nativeAll).toFixed(2)} | | |`);
 
-  // The editor on a shipped level: a change (one more end, far off every path) until the par it
-  // brings is shown, as the page measures it from the change to the worker's last answer.
-  console.log('\n| Level | Change to new par in the editor (ms) |');
-  console.log('|---|---|');
-  for (const level of [1, 8, 16, 30]) {
-    const code = (await readFile(join(kSource, 'res/lvl', `${level}.lvl`))).toString('base64url');
+  // The editor on every shipped level: a change (one more end, far off every path) until the par
+  // it brings is shown, as the page measures it from the change to the par and fair par on
+  // screen, then to the difficulty. Then two changes in quick succession, the second while the
+  // first is still being solved on all but the quickest levels: its time includes cancelling the
+  // first and starting the spare worker.
+  console.log('\n| Level | Change to par and fair par (ms) | To the difficulty (ms) | ' +
+              'Second change while solving, to par (ms) |');
+  console.log('|---|---|---|---|');
+  const times = [];
+  for (const name of names) {
+    const level = parseInt(name);
+    const code = (await readFile(join(kSource, 'res/lvl', name))).toString('base64url');
     await page.goto(url + 'editor.html#level=' + code);
     await page.reload();
     await page.waitForFunction(() => document.body.dataset.solver === 'done', null,
                                { timeout: 120000 });
     const box = await page.locator('#overlay').boundingBox();
+    const at = (x, y) => [box.x + x * box.width / 640, box.y + y * box.height / 640];
     await page.click('#tool-end');
-    await page.mouse.click(box.x + 620 * box.width / 640, box.y + 620 * box.height / 640);
+    await page.mouse.click(...at(620, 620));
     await page.waitForFunction(() => document.body.dataset.solver === 'done', null,
                                { timeout: 120000 });
-    console.log(`| ${level} | ${await page.evaluate(() => document.body.dataset.solveMs)} |`);
+    const one = await page.evaluate(() => [document.body.dataset.solveMs,
+                                           document.body.dataset.difficultyMs]);
+    await page.mouse.click(...at(620, 20));
+    await page.mouse.click(...at(20, 620));
+    await page.waitForFunction(() => document.body.dataset.solver === 'done', null,
+                               { timeout: 120000 });
+    const second = await page.evaluate(() => document.body.dataset.solveMs);
+    times.push(Number(one[0]), Number(second));
+    console.log(`| ${level} | ${one[0]} | ${one[1]} | ${second} |`);
   }
+  console.log(`\nSlowest change to par: ${Math.max(...times)} ms`);
+
+  // What a worker started for a change would cost before its first answer: its module loading,
+  // against a worker already warm (the editor keeps a spare for the change that cancels a run).
+  const startup = await page.evaluate(async (data) => {
+    const ask = (worker, id) => new Promise((done) => {
+      const asked = performance.now();
+      worker.onmessage = ({ data: d }) => { if (d.exact) done(performance.now() - asked); };
+      worker.postMessage({ id, bytes: Uint8Array.from(data) });
+    });
+    const cold = [], warm = [];
+    for (let i = 0; i < 5; ++i) {
+      const worker = new Worker('level_worker.js');
+      cold.push(await ask(worker, 1));
+      warm.push(await ask(worker, 2));
+      worker.terminate();
+    }
+    const median = (v) => v.sort((a, b) => a - b)[2].toFixed(0);
+    return { cold: median(cold), warm: median(warm) };
+  }, [...await readFile(join(kSource, 'res/lvl/1.lvl'))]);
+  console.log(`Level 1's par from a new worker: ${startup.cold} ms; from a warm one: ` +
+              `${startup.warm} ms (medians of 5)`);
 } finally {
   await chromium.close();
   server.close();
