@@ -441,6 +441,56 @@ class Moves {
   std::vector<const Wall*> near_;  // the walls one call of Blocked tests
 };
 
+// Where a commit can go from position a, with `mask` lines finished and `got` ends reached, among
+// the positions of word w: each not reached before (seen_here for the same lines and contacts,
+// reached(mask, got) the word of positions reached for others) and not blocked by an obstacle.
+// out->Plain are the moves that finish no line; the others finish lines, to out->NewMask and
+// out->NewGot. 0 at a bound, which the budget then says.
+struct WordTargets {
+  std::uint64_t Plain = 0;
+  std::array<std::uint32_t, 64> NewMask{};
+  std::array<int, 64> NewGot{};
+};
+
+template <class Reached>
+std::uint64_t OpenMoves(Moves& moves, int nlines, int a, std::uint32_t mask, int got, int w,
+                        std::uint64_t seen_here, const Reached& reached, bool fair, Budget* budget,
+                        WordTargets* out) {
+  const std::uint32_t full = nlines == 32 ? ~0u : (1u << nlines) - 1;
+  const std::uint32_t active = full & ~mask;
+  std::uint64_t cols = moves.Columns(w);
+  if (a / 64 == w) cols &= ~(std::uint64_t{1} << (a % 64));
+  const std::uint64_t touch = cols & moves.AnyContact(w);
+  std::uint64_t plain = cols & ~touch & ~seen_here;
+  std::uint64_t special = 0;
+  for (std::uint64_t t = touch; t != 0; t &= t - 1) {
+    const int bit = std::countr_zero(t);
+    const int b = w * 64 + bit;
+    const std::uint32_t hit = moves.ContactLines(b) & active;
+    if (hit == 0) {
+      plain |= ~seen_here & (std::uint64_t{1} << bit);
+      continue;
+    }
+    std::int64_t g = got;
+    for (std::uint32_t m = hit; m != 0; m &= m - 1) g += moves.Contacts(std::countr_zero(m), b);
+    const std::uint32_t nm = mask | hit;
+    if (g > nlines) continue;  // too many contacts to advance
+    if (nm == full && g != nlines) continue;
+    if (reached(nm, int(g)) >> bit & 1) continue;
+    out->NewMask[bit] = nm;
+    out->NewGot[bit] = int(g);
+    special |= std::uint64_t{1} << bit;
+  }
+  out->Plain = plain;
+  const std::uint64_t want = plain | special;
+  std::uint64_t blocked = 0;
+  for (std::uint32_t m = active; m != 0 && (want & ~blocked) != 0; m &= m - 1) {
+    blocked |= moves.Blocked(std::countr_zero(m), a, w, want & ~blocked, fair);
+    if (!budget->Ok()) return 0;
+  }
+  return want & ~blocked;
+}
+
 struct SearchResult {
   std::optional<std::vector<int>> Commits;  // candidate index of each commit, in order
   std::int64_t States = 0;
@@ -505,62 +555,34 @@ SearchResult Search(Moves& moves, int nlines, std::uint32_t finished, int contac
 
   std::optional<std::size_t> goal;
   std::size_t begin = 0, end = 1;
-  // Per position of a word: the finished lines and contacts a commit there would make.
-  std::array<std::uint32_t, 64> new_mask{};
-  std::array<int, 64> new_got{};
+  WordTargets targets;
   for (int depth = 1; depth <= options.MaxCommits && !goal && begin < end; ++depth) {
     for (std::size_t si = begin; si < end && !goal; ++si) {
       const Key k = states[si].K;
       const int a = int(k & 0xFFFF);
       const auto mask = std::uint32_t((k >> 16) & 0xFFFF);
       const int got = int(k >> 32);
-      const std::uint32_t active = full & ~mask;
       std::uint64_t* seen = find_layer(mask, got);
       for (int w = 0; w < words && !goal; ++w) {
-        std::uint64_t cols = moves.Columns(w);
-        if (a / 64 == w) cols &= ~(std::uint64_t{1} << (a % 64));
-        const std::uint64_t touch = cols & moves.AnyContact(w);
-        std::uint64_t plain = cols & ~touch & ~seen[w];
-        std::uint64_t special = 0;
-        for (std::uint64_t t = touch; t != 0; t &= t - 1) {
-          const int bit = std::countr_zero(t);
-          const int b = w * 64 + bit;
-          const std::uint32_t reached = moves.ContactLines(b) & active;
-          if (reached == 0) {
-            plain |= ~seen[w] & (std::uint64_t{1} << bit);
-            continue;
-          }
-          std::int64_t g = got;
-          for (std::uint32_t m = reached; m != 0; m &= m - 1)
-            g += moves.Contacts(std::countr_zero(m), b);
-          const std::uint32_t nm = mask | reached;
-          if (g > nlines) continue;  // too many contacts to advance
-          if (nm == full && g != nlines) continue;
+        auto reached = [&](std::uint32_t nm, int g) {
           const std::uint64_t* there = find_layer(nm, g);
-          if (there && (there[w] >> bit & 1)) continue;
-          new_mask[bit] = nm;
-          new_got[bit] = int(g);
-          special |= std::uint64_t{1} << bit;
-        }
-        const std::uint64_t want = plain | special;
-        if (want == 0) continue;
-        std::uint64_t blocked = 0;
-        for (std::uint32_t m = active; m != 0 && (want & ~blocked) != 0; m &= m - 1) {
-          blocked |= moves.Blocked(std::countr_zero(m), a, w, want & ~blocked, fair);
-          if (!budget->Ok()) return over();
-        }
-        for (std::uint64_t f = want & ~blocked; f != 0; f &= f - 1) {
+          return there ? there[w] : 0;
+        };
+        const std::uint64_t open =
+            OpenMoves(moves, nlines, a, mask, got, w, seen[w], reached, fair, budget, &targets);
+        if (!budget->Ok()) return over();
+        for (std::uint64_t f = open; f != 0; f &= f - 1) {
           const int bit = std::countr_zero(f);
           const int b = w * 64 + bit;
-          if (plain >> bit & 1) {
+          if (targets.Plain >> bit & 1) {
             seen[w] |= std::uint64_t{1} << bit;
             add(key(b, mask, got), std::int32_t(si));
           } else {
-            std::uint64_t* there = layer(new_mask[bit], new_got[bit]);
+            std::uint64_t* there = layer(targets.NewMask[bit], targets.NewGot[bit]);
             if (!there) return over();
             there[w] |= std::uint64_t{1} << bit;
-            add(key(b, new_mask[bit], new_got[bit]), std::int32_t(si));
-            if (new_mask[bit] == full) {
+            add(key(b, targets.NewMask[bit], targets.NewGot[bit]), std::int32_t(si));
+            if (targets.NewMask[bit] == full) {
               goal = states.size() - 1;
               break;
             }
@@ -649,8 +671,7 @@ CountResult CountShortest(Moves& moves, int nlines, std::uint32_t finished, int 
   start->Old[0] |= 1;
   current.push_back({key(0, finished, contacts), 1});
   result.States = 1;
-  std::array<std::uint32_t, 64> new_mask{};
-  std::array<int, 64> new_got{};
+  WordTargets targets;
   for (int depth = 1; depth <= par; ++depth) {
     next.clear();
     next_index.clear();
@@ -659,47 +680,21 @@ CountResult CountShortest(Moves& moves, int nlines, std::uint32_t finished, int 
       const auto mask = std::uint32_t((s.K >> 16) & 0xFFFF);
       const int got = int(s.K >> 32);
       if (mask == full) continue;
-      const std::uint32_t active = full & ~mask;
       const Layer* here = find_layer(mask, got);
       for (int w = 0; w < words; ++w) {
-        std::uint64_t cols = moves.Columns(w);
-        if (a / 64 == w) cols &= ~(std::uint64_t{1} << (a % 64));
-        const std::uint64_t touch = cols & moves.AnyContact(w);
-        std::uint64_t plain = cols & ~touch & ~here->Old[w];
-        std::uint64_t special = 0;
-        for (std::uint64_t t = touch; t != 0; t &= t - 1) {
-          const int bit = std::countr_zero(t);
-          const int b = w * 64 + bit;
-          const std::uint32_t reached = moves.ContactLines(b) & active;
-          if (reached == 0) {
-            plain |= ~here->Old[w] & (std::uint64_t{1} << bit);
-            continue;
-          }
-          std::int64_t g = got;
-          for (std::uint32_t m = reached; m != 0; m &= m - 1)
-            g += moves.Contacts(std::countr_zero(m), b);
-          const std::uint32_t nm = mask | reached;
-          if (g > nlines) continue;
-          if (nm == full && g != nlines) continue;
-          const Layer* there = find_layer(nm, int(g));
-          if (there && (there->Old[w] >> bit & 1)) continue;
-          new_mask[bit] = nm;
-          new_got[bit] = int(g);
-          special |= std::uint64_t{1} << bit;
-        }
-        const std::uint64_t want = plain | special;
-        if (want == 0) continue;
-        std::uint64_t blocked = 0;
-        for (std::uint32_t m = active; m != 0 && (want & ~blocked) != 0; m &= m - 1) {
-          blocked |= moves.Blocked(std::countr_zero(m), a, w, want & ~blocked, fair);
-          if (!budget->Ok()) return over();
-        }
-        for (std::uint64_t f = want & ~blocked; f != 0; f &= f - 1) {
+        auto reached = [&](std::uint32_t nm, int g) {
+          const Layer* there = find_layer(nm, g);
+          return there ? there->Old[w] : 0;
+        };
+        const std::uint64_t open = OpenMoves(moves, nlines, a, mask, got, w, here->Old[w], reached,
+                                             fair, budget, &targets);
+        if (!budget->Ok()) return over();
+        for (std::uint64_t f = open; f != 0; f &= f - 1) {
           const int bit = std::countr_zero(f);
           const int b = w * 64 + bit;
-          const bool same = plain >> bit & 1;
-          const std::uint32_t nm = same ? mask : new_mask[bit];
-          const int ng = same ? got : new_got[bit];
+          const bool same = targets.Plain >> bit & 1;
+          const std::uint32_t nm = same ? mask : targets.NewMask[bit];
+          const int ng = same ? got : targets.NewGot[bit];
           Layer* there = layer(nm, ng);
           if (!there) return over();
           const Key k = key(b, nm, ng);
