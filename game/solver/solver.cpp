@@ -446,6 +446,16 @@ class Moves {
 // reached(mask, got) the word of positions reached for others) and not blocked by an obstacle.
 // out->Plain are the moves that finish no line; the others finish lines, to out->NewMask and
 // out->NewGot. 0 at a bound, which the budget then says.
+// A state of the search: the position of the last commit, the lines finished, the ends reached.
+std::uint64_t StateKey(int c, std::uint32_t mask, int got) {
+  return std::uint64_t(c) | std::uint64_t(mask) << 16 | std::uint64_t(got) << 32;
+}
+
+// A bit for each of the level's lines.
+std::uint32_t AllLines(int nlines) {
+  return nlines == 32 ? ~0u : (1u << nlines) - 1;
+}
+
 struct WordTargets {
   std::uint64_t Plain = 0;
   std::array<std::uint32_t, 64> NewMask{};
@@ -456,7 +466,7 @@ template <class Reached>
 std::uint64_t OpenMoves(Moves& moves, int nlines, int a, std::uint32_t mask, int got, int w,
                         std::uint64_t seen_here, const Reached& reached, bool fair, Budget* budget,
                         WordTargets* out) {
-  const std::uint32_t full = nlines == 32 ? ~0u : (1u << nlines) - 1;
+  const std::uint32_t full = AllLines(nlines);
   const std::uint32_t active = full & ~mask;
   std::uint64_t cols = moves.Columns(w);
   if (a / 64 == w) cols &= ~(std::uint64_t{1} << (a % 64));
@@ -507,14 +517,12 @@ SearchResult Search(Moves& moves, int nlines, std::uint32_t finished, int contac
                     const SolveOptions& options, Budget* budget) {
   SearchResult result;
   using Key = std::uint64_t;
-  auto key = [](int c, std::uint32_t mask, int contacts_so_far) {
-    return Key(c) | Key(mask) << 16 | Key(contacts_so_far) << 32;
-  };
+  constexpr auto key = StateKey;
   struct State {
     Key K;
     std::int32_t Parent;
   };
-  const std::uint32_t full = nlines == 32 ? ~0u : (1u << nlines) - 1;
+  const std::uint32_t full = AllLines(nlines);
   const int words = moves.Words();
 
   std::unordered_map<std::uint64_t, std::int32_t> layer_of;  // (mask, contacts) -> layer
@@ -630,14 +638,12 @@ CountResult CountShortest(Moves& moves, int nlines, std::uint32_t finished, int 
                           bool fair, const SolveOptions& options, Budget* budget) {
   CountResult result;
   using Key = std::uint64_t;
-  auto key = [](int c, std::uint32_t mask, int got) {
-    return Key(c) | Key(mask) << 16 | Key(got) << 32;
-  };
+  constexpr auto key = StateKey;
   struct State {
     Key K;
     std::uint64_t Count;
   };
-  const std::uint32_t full = nlines == 32 ? ~0u : (1u << nlines) - 1;
+  const std::uint32_t full = AllLines(nlines);
   const int words = moves.Words();
   // Per (finished lines, contacts): the positions reached in earlier layers, and in the next.
   struct Layer {
