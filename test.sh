@@ -47,7 +47,7 @@ fuzz() {
 web() {
   ensure_packages $WEB_TEST_PACKAGES
   ensure_npm
-  backends/web/build.sh skerrilan-frame skerrilan-level
+  backends/web/build.sh skerrilan-frame skerrilan-level skerrilan-daily
   cd tests/backends/web
   # The drivers only: the browsers are Debian's.
   PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund

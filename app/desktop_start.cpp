@@ -1,5 +1,5 @@
-// The desktop's steps before its window opens: the command line, --level, the game's folder and
-// its files.
+// The desktop's steps before its window opens: the command line, --level or --daily, the game's
+// folder and its files.
 
 #include "app/desktop_start.h"
 
@@ -9,13 +9,25 @@
 #include <optional>
 #include <string>
 
+#include "app/daily_play.h"
 #include "app/level_argument.h"
+#include "game/daily.h"
 #include "platform/process.h"
 
 namespace app {
 namespace {
 
 constexpr int kExitUsage = 2;
+
+// The date --daily asks for, today's UTC date when it names none; nothing, said in one line, when
+// it is no date.
+std::optional<game::DailyDate> DailyDateAsked(const std::string& text) {
+  if (text.empty()) return TodayUtc();
+  std::string problem;
+  std::optional<game::DailyDate> date = game::ParseDailyDate(text, &problem);
+  if (!date) std::fprintf(stderr, "skerrilan: --daily: %s\n", problem.c_str());
+  return date;
+}
 
 }  // namespace
 
@@ -58,6 +70,23 @@ DesktopStart PrepareDesktop(std::span<const std::string_view> args, const char* 
   }
   start.files = std::make_unique<game::FileStorage>(
       beside_executable ? platform::ExecutableDir() : "", platform::UserDataDirs());
+  if (start.options.daily) {
+    const std::optional<game::DailyDate> date = DailyDateAsked(*start.options.daily);
+    if (!date) {
+      start.exit_status = kExitUsage;
+      return start;
+    }
+    // Where the progress is kept, the bests are kept beside it.
+    start.files->LoadProgress();
+    std::string problem;
+    start.one_level = DailyLevelStorage(*date, *start.files, &problem);
+    if (!start.one_level) {
+      std::fprintf(stderr, "skerrilan: --daily: no level for %s: %s\n", date->Text().c_str(),
+                   problem.c_str());
+      start.exit_status = kExitUsage;
+      return start;
+    }
+  }
   if (number) {
     const std::int32_t highest = HighestReached(*start.files);
     if (*number < 1 || *number > highest || !start.files->ReadLevel(*number)) {

@@ -25,7 +25,7 @@ struct DesktopStart {
   std::unique_ptr<game::Storage> one_level;
   std::unique_ptr<game::FileStorage> files;
 
-  // The level a --level names, else the files.
+  // The level a --level or --daily names, else the files.
   game::Storage* Storage() const {
     return one_level ? one_level.get() : static_cast<game::Storage*>(files.get());
   }

@@ -117,7 +117,10 @@ HelpPage GameLoop::Page() {
   LevelFacts facts;
   std::string title;
   if (store.Shared()) {
-    title = "A shared level";
+    const game::Storage::AloneFacts alone = store.Alone();
+    title = alone.Title;
+    facts.Par = alone.Par;
+    facts.FairPar = alone.FairPar;
   } else {
     const auto bytes = store.ReadLevel(state.Level);
     if (bytes) facts = ShippedLevelFacts(state.Level, bytes->Bytes);

@@ -64,10 +64,23 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
       } else {
         options.level = std::string(arg.substr(8));
       }
+    } else if (arg == "--daily" || arg.starts_with("--daily=")) {
+      // The date is optional: a word that is no option after --daily is its date.
+      if (arg != "--daily") {
+        options.daily = std::string(arg.substr(8));
+      } else if (i + 1 < args.size() && !args[i + 1].starts_with("-")) {
+        options.daily = std::string(args[++i]);
+      } else {
+        options.daily = "";
+      }
     } else {
       parsed.error = "unknown option " + Quoted(arg);
       return parsed;
     }
+  }
+  if (options.daily && options.level) {
+    parsed.error = "--daily and --level each name the level to play; give one of them";
+    return parsed;
   }
   parsed.options = options;
   return parsed;
@@ -75,8 +88,8 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
 
 std::string Usage(std::string_view program) {
   const std::string p(program);
-  return "usage: " + p + " [--scale N | --scale auto] [--level FILE|CODE|LINK|N]\n" + "       " +
-         p +
+  return "usage: " + p + " [--scale N | --scale auto]\n" + "       " + std::string(p.size(), ' ') +
+         " [--level FILE|CODE|LINK|N | --daily [YYYY-MM-DD]]\n" + "       " + p +
          " --help | --version\n"
          "\n"
          "Steer the free end of every line at once with the mouse; each line moves it by its own\n"
@@ -107,6 +120,12 @@ std::string Usage(std::string_view program) {
          "               as it was. L is a level file (.lvl), a level's code, or a link that\n"
          "               ends in #level=CODE\n"
          "  --level N    starts at level N, if it has been reached, and plays on from there\n"
+         "  --daily      plays today's level, made from the date (UTC), the same for every\n"
+         "               player that day; then the closing word. It leaves the level reached\n"
+         "               and the records as they were, and keeps its best clicks per date in\n"
+         "               the file \"daily\" beside \"progress\"\n"
+         "  --daily D    plays the daily level of the date D, written YYYY-MM-DD: a day missed,\n"
+         "               or one to play again\n"
          "  --help       prints this and exits\n"
          "  --version    prints the version and exits\n";
 }

@@ -19,6 +19,8 @@ struct Options {
   // --level: one level to play instead of the levels beside the game, as a level file, a level's
   // code or a link carrying one; read and checked only by start-up (ReadLevelArgument).
   std::optional<std::string> level;
+  // --daily: the daily level of a date as written ("" for today's UTC date), checked by start-up.
+  std::optional<std::string> daily;
 };
 
 struct ParsedOptions {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/daily.h"
 #include "game/files.h"
 #include "game/records.h"
 #include "platform/file_stream.h"
@@ -206,44 +207,67 @@ void FileStorage::SaveProgress(std::int32_t level) {
                 not_written);
 }
 
-std::string FileStorage::RecordsPath() const {
-  return kept_dir_.empty() ? InDir(kRecordsPath) : InFolder(kept_dir_, kRecordsPath);
+std::string FileStorage::KeptPath(std::string_view name) const {
+  return kept_dir_.empty() ? InDir(name) : InFolder(kept_dir_, name);
 }
 
 std::string FileStorage::RecordsName() const {
-  return platform::FullPath(RecordsPath());
+  return platform::FullPath(KeptPath(kRecordsPath));
 }
 
-std::optional<std::string> FileStorage::LoadRecords() {
-  const std::string path = RecordsPath();
+std::string FileStorage::DailyBestsName() const {
+  return platform::FullPath(KeptPath(kDailyPath));
+}
+
+std::optional<std::string> FileStorage::LoadKept(const char* name, const char* what,
+                                                 std::int64_t most_bytes, bool* unreadable) {
+  const std::string path = KeptPath(name);
   platform::ReadStream::Failure failure;
   auto stream = platform::ReadStream::Open(path, &failure);
   if (!stream) {
     if (!failure.missing) {
-      records_unreadable_ = true;
-      SayOnce("cannot read records file " + platform::FullPath(path) + ": " + failure.reason +
-              "; leaving it as it is, and this run keeps no records");
+      *unreadable = true;
+      SayOnce(std::string("cannot read ") + what + " file " + platform::FullPath(path) + ": " +
+              failure.reason + "; leaving it as it is, and this run keeps no " + what);
     }
     return std::nullopt;
   }
-  // More than the largest records file can hold is damage: a byte past it is enough to tell.
-  constexpr std::int64_t kMostBytes = 12 + 8 * std::int64_t{Records::kMostLevels};
-  return stream->Read(std::min<std::int64_t>(stream->Size(), kMostBytes + 1));
+  return stream->Read(std::min<std::int64_t>(stream->Size(), most_bytes + 1));
 }
 
-void FileStorage::SaveRecords(const std::string& bytes) {
-  const std::string path = RecordsPath();
-  if (records_unreadable_) return;
+void FileStorage::SaveKept(const char* name, const char* what, const std::string& bytes,
+                           bool unreadable) {
+  const std::string path = KeptPath(name);
+  if (unreadable) return;
   platform::WriteStream stream(path);
-  // The records are 32-bit values, written as the file layer writes every number.
+  // Both are 32-bit values, written as the file layer writes every number.
   for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
     stream.WriteInt(platform::GetLittleEndian(bytes.data() + i));
   }
   std::string reason;
   if (!stream.Close(&reason)) {
-    SayOnce("cannot write records file " + platform::FullPath(path) + ": " + reason +
-            "; the records are not stored");
+    SayOnce(std::string("cannot write ") + what + " file " + platform::FullPath(path) + ": " +
+            reason + "; the " + what + " are not stored");
   }
+}
+
+std::optional<std::string> FileStorage::LoadRecords() {
+  // More than the largest records file can hold is damage: a byte past it is enough to tell.
+  constexpr std::int64_t kMostBytes = 12 + 8 * std::int64_t{Records::kMostLevels};
+  return LoadKept(kRecordsPath, "records", kMostBytes, &records_unreadable_);
+}
+
+void FileStorage::SaveRecords(const std::string& bytes) {
+  SaveKept(kRecordsPath, "records", bytes, records_unreadable_);
+}
+
+std::optional<std::string> FileStorage::LoadDailyBests() {
+  constexpr std::int64_t kMostBytes = 8 + 12 * std::int64_t{DailyBests::kMostDates};
+  return LoadKept(kDailyPath, "daily bests", kMostBytes, &daily_unreadable_);
+}
+
+void FileStorage::SaveDailyBests(const std::string& bytes) {
+  SaveKept(kDailyPath, "daily bests", bytes, daily_unreadable_);
 }
 
 std::string FileStorage::MissingLevelFolder() const {

@@ -20,6 +20,7 @@ namespace game {
 
 inline constexpr const char* kProgressPath = "progress";
 inline constexpr const char* kRecordsPath = "records";
+inline constexpr const char* kDailyPath = "daily";
 
 // "res/lvl/<n>.lvl" and "progress", saved crash-safe, through the platform's file layer. A level
 // file is read only as far as its counts reach. Messages name each file by its full path, each
@@ -42,12 +43,21 @@ class FileStorage final : public Storage {
   std::optional<std::string> LoadRecords() override;
   void SaveRecords(const std::string& bytes) override;
   std::string RecordsName() const override;
+  // "daily", beside the records, kept as they are.
+  std::optional<std::string> LoadDailyBests() override;
+  void SaveDailyBests(const std::string& bytes) override;
+  std::string DailyBestsName() const override;
   std::string MissingLevelFolder() const override;
 
  private:
   std::string InDir(std::string_view path) const;
-  // The records file: in the folder the progress file is kept in.
-  std::string RecordsPath() const;
+  // A file of the player's beside the progress file, wherever that one is kept.
+  std::string KeptPath(std::string_view name) const;
+  // A kept file's bytes, as far as most_bytes + 1 (enough to tell it is too long); one that is
+  // there and cannot be read is said and marked `unreadable`, and is never written after.
+  std::optional<std::string> LoadKept(const char* name, const char* what, std::int64_t most_bytes,
+                                      bool* unreadable);
+  void SaveKept(const char* name, const char* what, const std::string& bytes, bool unreadable);
   // The number in a progress file that opened; 1, said, when it holds no level number.
   static std::int32_t ReadFrom(platform::ReadStream& stream, const std::string& path);
   // The data folders in the order a save tries them: the one progress was read from first.
@@ -66,6 +76,7 @@ class FileStorage final : public Storage {
   bool in_data_dir_ = false;
   std::set<std::string> said_;
   bool records_unreadable_ = false;
+  bool daily_unreadable_ = false;
 };
 
 }  // namespace game

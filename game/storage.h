@@ -41,8 +41,20 @@ class Storage {
   virtual void SaveRecords(const std::string&) {}
   // How messages name the records.
   virtual std::string RecordsName() const { return "records"; }
+  // The best counts kept for the daily levels (game/daily.h), or nothing where there are none,
+  // as LoadRecords; kept crash-safe as the records are, never where an unreadable file stands.
+  virtual std::optional<std::string> LoadDailyBests() { return std::nullopt; }
+  virtual void SaveDailyBests(const std::string&) {}
+  virtual std::string DailyBestsName() const { return "daily"; }
   // A level given whole and played alone (a shared level, a file named on the command line).
   virtual bool Shared() const { return false; }
+  // How the rules' page calls a level played alone, and its par and fair par where the storage
+  // knows them (-1 where not).
+  struct AloneFacts {
+    std::string Title = "A shared level";
+    std::int32_t Par = -1, FairPar = -1;
+  };
+  virtual AloneFacts Alone() const { return {}; }
   // Where the levels themselves are missing (a broken install), the folder it looked in, said in
   // messages; empty where they are not. Their end is then no end of the game to store.
   virtual std::string MissingLevelFolder() const { return ""; }
@@ -57,6 +69,8 @@ class MemoryStorage final : public Storage {
   void SaveProgress(std::int32_t level) override { progress_ = level; }
   std::optional<std::string> LoadRecords() override { return records_; }
   void SaveRecords(const std::string& bytes) override { records_ = bytes; }
+  std::optional<std::string> LoadDailyBests() override { return daily_; }
+  void SaveDailyBests(const std::string& bytes) override { daily_ = bytes; }
   // The level last saved, or nothing before the first save.
   std::optional<std::int32_t> Progress() const { return progress_; }
 
@@ -64,6 +78,7 @@ class MemoryStorage final : public Storage {
   std::map<std::int32_t, std::string> levels_;
   std::optional<std::int32_t> progress_;
   std::optional<std::string> records_;
+  std::optional<std::string> daily_;
 };
 
 // One level given whole (a shared level's code, a level file named on the command line): it is

@@ -95,7 +95,8 @@ void BrowserStorage::Refused(const std::string& name, const std::string& value,
     std::fprintf(stderr, "skerrilan: cannot store progress %s: %s; level %d is not stored\n",
                  kProgressName, reason.c_str(), level ? static_cast<int>(*level) : 0);
   } else {
-    std::fprintf(stderr, "skerrilan: cannot store records %s: %s\n", name.c_str(), reason.c_str());
+    std::fprintf(stderr, "skerrilan: cannot store %s %s: %s\n",
+                 name == kDailyName ? "daily bests" : "records", name.c_str(), reason.c_str());
   }
 }
 
@@ -126,15 +127,25 @@ std::optional<std::string> Unhex(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> BrowserStorage::LoadRecords() {
-  const platform::TextStore::Read read = store_.Get(kRecordsName);
+std::optional<std::string> BrowserStorage::LoadBytes(const char* name, const char* what) {
+  const platform::TextStore::Read read = store_.Get(name);
   if (!read.refused.empty()) {
-    std::fprintf(stderr, "skerrilan: cannot read the stored records: %s\n", read.refused.c_str());
+    std::fprintf(stderr, "skerrilan: cannot read the stored %s: %s\n", what, read.refused.c_str());
     return std::nullopt;
   }
   if (!read.value) return std::nullopt;
-  // Damage the records' own check names: the game says so and leaves them as they are.
+  // Damage the bytes' own check names: the game says so and leaves them as they are.
   return Unhex(*read.value).value_or(*read.value);
+}
+
+void BrowserStorage::SaveBytes(const char* name, const std::string& bytes) {
+  std::string reason;
+  const std::string text = Hex(bytes);
+  if (!store_.Set(name, text, &reason)) Refused(name, text, reason);
+}
+
+std::optional<std::string> BrowserStorage::LoadRecords() {
+  return LoadBytes(kRecordsName, "records");
 }
 
 void BrowserStorage::SaveRecords(const std::string& bytes) {
@@ -146,9 +157,15 @@ void BrowserStorage::SaveRecords(const std::string& bytes) {
     if (!theirs) return;  // damaged: left as it is
     if (ours) kept = game::EncodeRecords(game::MergeRecords(*theirs, *ours));
   }
-  std::string reason;
-  const std::string text = Hex(kept);
-  if (!store_.Set(kRecordsName, text, &reason)) Refused(kRecordsName, text, reason);
+  SaveBytes(kRecordsName, kept);
+}
+
+std::optional<std::string> BrowserStorage::LoadDailyBests() {
+  return LoadBytes(kDailyName, "daily bests");
+}
+
+void BrowserStorage::SaveDailyBests(const std::string& bytes) {
+  SaveBytes(kDailyName, bytes);
 }
 
 }  // namespace app

@@ -22,6 +22,8 @@ namespace app {
 inline constexpr const char* kProgressName = "skerrilan.progress";
 // The name the records are kept under: the records file's bytes (game/records.h) in hex.
 inline constexpr const char* kRecordsName = "skerrilan.records";
+// The name the daily bests are kept under: their bytes (game/daily.h) in hex.
+inline constexpr const char* kDailyName = "skerrilan.daily";
 
 // The progress file's 4 bytes, in the file's order, as 8 hex digits: "02000000" is level 2.
 std::string ProgressText(std::int32_t level);
@@ -47,8 +49,17 @@ class BrowserStorage final : public game::Storage {
   // The store refused to keep value under name, for reason (told later where the store only
   // hears of a refusal after the write): warned about as SaveProgress and SaveRecords warn.
   void Refused(const std::string& name, const std::string& value, const std::string& reason);
+  // As the records; the daily level's storage reads them afresh before each save and keeps the
+  // better count of each date, so another tab's bests stay.
+  std::optional<std::string> LoadDailyBests() override;
+  void SaveDailyBests(const std::string& bytes) override;
+  std::string DailyBestsName() const override { return kDailyName; }
 
  private:
+  // A stored value's bytes from their hex, or the text itself where it is no hex, for the
+  // decoder to name the damage; nothing where none is stored or the storage refuses (said).
+  std::optional<std::string> LoadBytes(const char* name, const char* what);
+  void SaveBytes(const char* name, const std::string& bytes);
   platform::TextStore& store_;
   game::FileStorage files_;
   std::set<std::string> refusals_said_;

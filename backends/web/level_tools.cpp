@@ -1,7 +1,7 @@
 // The level tools in the page: the editor and the solver's worker reach the game's level codec,
-// text, code, warnings, picture, solver and generator through these bindings. Records cross as
-// JavaScript arrays, a level as an object, bytes and pixels as typed arrays copied from the
-// module's heap, so no length is bounded by the module's stack.
+// text, code, warnings, picture, solver, generator and daily level through these bindings.
+// Records cross as JavaScript arrays, a level as an object, bytes and pixels as typed arrays
+// copied from the module's heap, so no length is bounded by the module's stack.
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -18,6 +18,8 @@
 #include "app/scene.h"
 #include "app/startup.h"
 #include "game/generator/generator.h"
+#include "game/daily.h"
+#include "game/daily_level.h"
 #include "game/level/level.h"
 #include "game/level/level_code.h"
 #include "game/level/warnings.h"
@@ -333,6 +335,19 @@ val Hint(const val& data) {
   return out;
 }
 
+// The daily level of a date written YYYY-MM-DD: {ok, bytes, par, fair} or {ok: false, problem}.
+val Daily(const std::string& date_text) {
+  std::string problem;
+  const auto date = game::ParseDailyDate(date_text, &problem);
+  if (!date) return Refused(problem);
+  const auto level = game::MakeDailyLevel(*date, &problem);
+  if (!level) return Refused(problem);
+  val out = BytesResult(level->Bytes);
+  out.set("par", level->Par);
+  out.set("fair", level->FairPar);
+  return out;
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(skerrilan_level_tools) {
@@ -375,5 +390,6 @@ EMSCRIPTEN_BINDINGS(skerrilan_level_tools) {
   function("difficulty", &Difficulty);
   function("hint", &Hint);
   function("generate", &Generate);
+  function("daily", &Daily);
   constant("mostBytes", static_cast<double>(game::level::kMostBytes));
 }

@@ -35,6 +35,8 @@ function LevelTools(module) {
       difficulty
         ? module.generate(String(seed), lines, 2, 12, factors, difficulty[0], difficulty[1])
         : module.generate(String(seed), lines, minPar, maxPar, factors, -1, -1),
+    // {ok, bytes, par, fair} or {ok: false, problem}: the daily level of a date "YYYY-MM-DD".
+    daily: (date) => module.daily(date),
   };
 }
 

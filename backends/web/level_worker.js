@@ -2,14 +2,19 @@
 // {id, exact: solution}, then {id, fair: solution}, then {id, difficulty} (of the fair moves when
 // there is a fair solution), or {id, problem} for a code that is no level. {id, state} (a game
 // state's bytes) gives {id, hint: {rings, message}}; {id, generate: {seed, lines, minPar, maxPar,
-// factors}} gives {id, generated: result, ms}. The page
-// cancels a run by ending the worker and starting another.
+// factors}} gives {id, generated: result, ms}; {id, daily: DATE} gives {id, daily: {ok, bytes,
+// par, fair} or {ok: false, problem}}. The page cancels a run by ending the worker and starting
+// another.
 'use strict';
 importScripts('level-tools.js', 'level_tools.js');
 
 const tools = loadLevelTools();
 onmessage = async ({ data }) => {
   const t = await tools;
+  if (data.daily !== undefined) {
+    postMessage({ id: data.id, daily: t.daily(data.daily) });
+    return;
+  }
   if (data.state !== undefined) {
     postMessage({ id: data.id, hint: t.hint(data.state) });
     return;

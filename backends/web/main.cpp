@@ -13,7 +13,8 @@
 // buttons under the picture that press the player's keys, and the level's clicks, par and best
 // under it (ShowStatus), progress in localStorage, the levels and the end image's decoded pixels from the preloaded file
 // system, the 16 ms grid on the browser's timer.
-// A link "#level=CODE" plays that level alone, leaving the stored progress as it is.
+// A link "#level=CODE" plays that level alone, leaving the stored progress as it is; "#daily"
+// plays the daily level so, keeping its best per date.
 // Does not: the capture and re-entry jump of a desktop pointer (a locked pointer never leaves the
 // picture), --scale (the page fits the picture itself).
 
@@ -22,12 +23,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/daily_play.h"
 #include "app/frame_loop.h"
 #include "app/help.h"
 #include "app/hint.h"
@@ -36,8 +39,10 @@
 #include "backends/web/shared_level.h"
 #include "backends/web/web_local_storage.h"
 #include "backends/web/web_page.h"
+#include "game/daily.h"
 #include "game/files.h"
 #include "game/model.h"
+#include "game/records.h"
 #include "game/state.h"
 #include "game/state_bytes.h"
 #include "game/storage.h"
@@ -72,6 +77,38 @@ EM_JS(void, web_main_finished, (int finished), {
 // before it goes.
 EM_JS(void, web_main_leave, (const char* name, const char* value), {
   if (Module.onLeave) Module.onLeave(UTF8ToString(name), UTF8ToString(value) || null);
+});
+
+// The daily level's title, pars and the best kept for its date (-1 where none), for the text.
+EM_JS(void, web_main_daily, (const char* title, int par, int fair, int best, int hinted), {
+  if (Module.onDaily) Module.onDaily(UTF8ToString(title), par, fair, best, hinted);
+});
+
+// The daily level is made by the level tools in a worker, off the page's thread; the answer comes
+// through skerrilan_daily_made or skerrilan_daily_refused below.
+EM_JS(void, web_main_make_daily, (const char* date), {
+  var worker = new Worker('level_worker.js');
+  var asked = performance.now();
+  worker.onmessage = function(e) {
+    var made = e.data.daily;
+    if (!made) return;
+    worker.terminate();
+    var ms = performance.now() - asked;
+    if (!made.ok) {
+      var text = new TextEncoder().encode(made.problem);
+      var q = Module._malloc(text.length + 1);
+      HEAPU8.set(text, q);
+      HEAPU8[q + text.length] = 0;
+      Module._skerrilan_daily_refused(q);
+      Module._free(q);
+      return;
+    }
+    var p = Module._malloc(made.bytes.length);
+    HEAPU8.set(made.bytes, p);
+    Module._skerrilan_daily_made(p, made.bytes.length, made.par, made.fair, ms);
+    Module._free(p);
+  };
+  worker.postMessage({id : 'daily', daily : UTF8ToString(date)});
 });
 
 EM_JS(void, web_main_bad_link, (const char* problem), {
@@ -172,6 +209,8 @@ struct WebGame {
   app::BrowserStorage storage{local_storage};
   // A shared level's own storage, which keeps the page's progress out of its play.
   std::unique_ptr<game::Storage> shared;
+  // The date of the daily level played, when that is the level.
+  std::optional<game::DailyDate> daily;
   std::unique_ptr<platform::WebPage> page;
   std::unique_ptr<platform::Canvas> canvas;
   // A run's game; the loop plays it.
@@ -218,12 +257,21 @@ void Show(State state) {
   TellLeave();
 }
 
+// The daily level's facts and its best so far, as the loop keeps it.
+void ShowDaily() {
+  if (!game_->daily || !game_->loop) return;
+  const game::Storage::AloneFacts facts = game_->shared->Alone();
+  const game::Records::Best best = game_->loop->Records().For(1);
+  web_main_daily(facts.Title.c_str(), facts.Par, facts.FairPar, best.Plain, best.Hinted);
+}
+
 // The page's text names only the keys that act: on the closing word Page Up, F1 and Escape.
 void ShowFinished() {
   const bool finished = game_->game && game_->game->State.Finished != 0;
   if (finished == game_->finished) return;
   game_->finished = finished;
   web_main_finished(finished ? 1 : 0);
+  ShowDaily();
 }
 
 // Tells the page what its buttons and the line of clicks show, when that changed. Outside a run
@@ -252,6 +300,8 @@ void ShowStatus() {
 
 // A run's start, as the desktop program's: fresh game state and canvas, the stored level drawn.
 void Begin() {
+  // The daily level is played once the worker has made it; till then nothing starts.
+  if (game_->daily && !game_->shared) return;
   game_->loop.reset();
   game_->game = std::make_unique<game::Game>();
   game_->game->Context.StorageSource = game_->shared ? game_->shared.get() : &game_->storage;
@@ -268,6 +318,7 @@ void Begin() {
   // it looks in play (the first is drawn over the canvas as it came, black).
   game_->loop->Step();
   game_->loop->Step();
+  ShowDaily();
   ShowFinished();
   Show(State::kShowing);
   ShowStatus();
@@ -393,6 +444,22 @@ EMSCRIPTEN_KEEPALIVE void skerrilan_hint_ring(double asked, float x, float y) {
 EMSCRIPTEN_KEEPALIVE void skerrilan_hint_done(double asked, const char* message) {
   game_->hints.Done(static_cast<std::uint64_t>(asked), message);
 }
+// The daily level, made by the worker: it is played alone, as a shared level is.
+EMSCRIPTEN_KEEPALIVE void skerrilan_daily_made(const char* bytes, int size, int par, int fair,
+                                               double ms) {
+  if (!game_ || !game_->daily || game_->shared) return;
+  std::printf("skerrilan: the daily level of %s made in %.0f ms\n", game_->daily->Text().c_str(),
+              ms);
+  game_->shared = app::DailyLevelStorage(
+      *game_->daily,
+      game::DailyLevel{std::string(bytes, static_cast<std::size_t>(size)), par, fair},
+      game_->storage);
+  Begin();
+}
+EMSCRIPTEN_KEEPALIVE void skerrilan_daily_refused(const char* problem) {
+  Show(State::kBadLink);
+  web_main_bad_link(problem);
+}
 // Whether a hint showed a step on this level, for the page's tests.
 EMSCRIPTEN_KEEPALIVE int skerrilan_hint_used() {
   return game_ && game_->loop && game_->loop->HintUsed() ? 1 : 0;
@@ -410,9 +477,15 @@ int main() {
   game.page = std::make_unique<platform::WebPage>(
       platform::WebPage::Handlers{OnCaptureClick, OnCaptured, OnLeaving, OnStartRun});
   std::string problem;
-  if (web::ReadSharedLink(&game.shared, &problem) == web::SharedLink::kBad) {
+  game::DailyDate date;
+  const web::SharedLink link = web::ReadSharedLink(&game.shared, &date, &problem);
+  if (link == web::SharedLink::kBad) {
     Show(State::kBadLink);
     web_main_bad_link(problem.c_str());
+  } else if (link == web::SharedLink::kDaily) {
+    // Loading until the level worker has made it.
+    game.daily = date;
+    web_main_make_daily(date.Text().c_str());
   } else {
     Begin();
   }

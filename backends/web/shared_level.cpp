@@ -1,4 +1,5 @@
-// A "#level=CODE" link to the page: its level played alone through a storage of its own.
+// A "#level=CODE" or "#daily" link to the page: its level played alone through a storage of its
+// own.
 
 #include "backends/web/shared_level.h"
 
@@ -6,6 +7,8 @@
 
 #include <string_view>
 
+#include "app/daily_play.h"
+#include "game/daily.h"
 #include "game/level/level_code.h"
 #include "game/storage.h"
 
@@ -19,13 +22,26 @@ EM_JS(void, web_page_hash_copy, (char* out, int size),
       { stringToUTF8(Module.skerrilanHash, out, size); });
 
 constexpr std::string_view kLevelKey = "#level=";
+constexpr std::string_view kDailyKey = "#daily";
 
 }  // namespace
 
-SharedLink ReadSharedLink(std::unique_ptr<game::Storage>* storage, std::string* problem) {
+SharedLink ReadSharedLink(std::unique_ptr<game::Storage>* storage, game::DailyDate* daily,
+                          std::string* problem) {
   std::string hash(static_cast<std::size_t>(web_page_hash_size()) + 1, '\0');
   web_page_hash_copy(hash.data(), static_cast<int>(hash.size()));
   hash.pop_back();
+  if (hash == kDailyKey) {
+    *daily = app::TodayUtc();
+    return SharedLink::kDaily;
+  }
+  if (hash.starts_with(std::string(kDailyKey) + "=")) {
+    const auto date =
+        game::ParseDailyDate(std::string_view(hash).substr(kDailyKey.size() + 1), problem);
+    if (!date) return SharedLink::kBad;
+    *daily = *date;
+    return SharedLink::kDaily;
+  }
   if (!hash.starts_with(kLevelKey)) return SharedLink::kNone;
   const auto bytes = game::level::DecodeLevelCode(hash.substr(kLevelKey.size()), problem);
   if (!bytes) return SharedLink::kBad;

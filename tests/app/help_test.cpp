@@ -14,6 +14,7 @@
 #include "app/frame_loop.h"
 #include "app/scene.h"
 #include "app/startup.h"
+#include "game/daily.h"
 #include "game/state.h"
 #include "game/storage.h"
 #include "platform/canvas.h"
@@ -232,6 +233,42 @@ TEST(ClosingHelpPage, NamesPageUpOnlyWhereThereIsALevelToGoBackTo) {
       EXPECT_NE(all.find("Esc quit"), std::string::npos);
     }
   }
+}
+
+// A level played alone says what its storage calls it, with the par it knows and the best kept
+// for it: the daily level's page is the one made from its title, pars and the date's best.
+TEST(HelpPageAlone, NamesTheDailyLevelWithItsParAndTheDatesBest) {
+  const std::string level = game_test::LittleEndian({1, 1, 0, 0, 0, 0, 100, 300, 1, 1, 400, 300});
+  game::MemoryStorage keeper;
+  game::DailyBests bests;
+  bests.Keep(20261217, {4, game::Records::kNone});
+  keeper.SaveDailyBests(game::EncodeDailyBests(bests));
+  game::DailyStorage daily(level, {2026, 12, 17}, {"Today's level (2026-12-17)", 3, 5}, keeper);
+  game::Game run;
+  run.Context.StorageSource = &daily;
+  platform::ScriptedInput input;
+  input.KeepCalls(false);
+  platform::Canvas canvas;
+  ASSERT_EQ(app::StartGame(run, canvas, &input, "no-such-image.png"), app::kExitOk);
+  Shown screen;
+  app::GameLoop loop(run, input, screen, canvas);
+  ASSERT_TRUE(loop.Step());
+  input.HitKey(platform::kKeyF1);
+  ASSERT_TRUE(loop.Step());
+
+  platform::Canvas want;
+  app::SetUpCanvas(want);
+  want.Cls();
+  app::DrawGame(want, run.State, run.Context.EndImage.get(), {});
+  app::DrawHelpPage(want, app::MakeHelpPage(run.State, "Today's level (2026-12-17)", {"", 3, 5}, 0,
+                                            {4, game::Records::kNone}, false));
+  ASSERT_EQ(screen.pixels.size(),
+            std::size_t{platform::Canvas::kWidth * platform::Canvas::kHeight});
+  EXPECT_TRUE(std::equal(screen.pixels.begin(), screen.pixels.end(), want.Pixels()));
+  EXPECT_EQ(app::MakeHelpPage(run.State, "Today's level (2026-12-17)", {"", 3, 5}, 0,
+                              {4, game::Records::kNone}, false)
+                .Lines[1],
+            "Clicks 0   Par 3 (fair par 5)   Best 4");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ struct OptionCase {
   const char* error;  // a part of the message, when not ok
   int scale = 1;
   std::optional<std::string> level = std::nullopt;
+  std::optional<std::string> daily = std::nullopt;
 };
 
 class ParseOptionsCases : public ::testing::TestWithParam<OptionCase> {};
@@ -31,6 +32,7 @@ TEST_P(ParseOptionsCases, GiveTheActionOrSayWhatIsWrong) {
     EXPECT_EQ(parsed.options->action, c.action);
     EXPECT_EQ(parsed.options->scale, c.scale);
     EXPECT_EQ(parsed.options->level, c.level);
+    EXPECT_EQ(parsed.options->daily, c.daily);
   } else {
     EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
   }
@@ -74,6 +76,37 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    "http://h/#level=AQ"},
         OptionCase{"LevelWithoutValue", {"--level"}, false, Action::kPlay, "needs a value"},
+        // --daily's date is optional and checked at start-up: any word that is no option.
+        OptionCase{"DailyToday", {"--daily"}, true, Action::kPlay, "", 1, std::nullopt, ""},
+        OptionCase{"DailyThenAnOption",
+                   {"--daily", "--scale", "2"},
+                   true,
+                   Action::kPlay,
+                   "",
+                   2,
+                   std::nullopt,
+                   ""},
+        OptionCase{"DailyDate",
+                   {"--daily", "2026-12-17"},
+                   true,
+                   Action::kPlay,
+                   "",
+                   1,
+                   std::nullopt,
+                   "2026-12-17"},
+        OptionCase{"DailyWithEquals",
+                   {"--daily=yesterday"},
+                   true,
+                   Action::kPlay,
+                   "",
+                   1,
+                   std::nullopt,
+                   "yesterday"},
+        OptionCase{"DailyAndLevel",
+                   {"--daily", "--level", "3"},
+                   false,
+                   Action::kPlay,
+                   "--daily and --level each name the level to play"},
         // An argument echoed in the message stays on its one line and cannot steer a terminal.
         OptionCase{"UnknownWithNewline",
                    {"--x\nskerrilan: all is well"},
@@ -89,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Usage, NamesTheProgramTheOptionsAndTheControls) {
   const std::string usage = app::Usage("skerrilan");
-  for (const char* part : {"usage: skerrilan", "--help", "--version", "Escape", "left click",
+  for (const char* part : {"usage: skerrilan", "--help", "--version", "--daily", "Escape", "left click",
                            "  R  ", "--scale", "--level", "Ctrl+Z", "Backspace", "Ctrl+Y",
                            "Ctrl+Shift+Z", "  H  ", "Page Up/Down", "F1"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;

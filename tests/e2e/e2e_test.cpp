@@ -12,8 +12,12 @@
 #include <fstream>
 #include <thread>
 
+#include "game/daily.h"
+#include "game/daily_level.h"
+#include "game/level/level.h"
 #include "game/level/level_code.h"
 #include "game/records.h"
+#include "game/solver/solver.h"
 #include "harness.h"
 #include "tests/backends/posix/reachable_temp.h"
 
@@ -568,6 +572,61 @@ TEST_F(GameTest, LevelNumberStartsAtAReachedLevelAndPlaysOnFromIt) {
   EXPECT_EQ(ReadProgress(install_.Dir()), 3);
 }
 
+// --daily DATE plays that date's level alone, as a shared level is played: the level reached and
+// the records stay as they were, and finishing it keeps its clicks for the date in "daily".
+TEST_F(GameTest, DailyLevelOfADateIsPlayedAloneAndKeepsItsBestForTheDate) {
+  install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
+  install_.WriteLevel(3, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
+  install_.WriteProgress(3);
+  WriteInts(install_.Dir() / "records", {1, 3, 1, 5, -1});
+  const auto records = ReadBytes(install_.Dir() / "records");
+  game::DailyBests kept;
+  kept.Keep(20261216, {2, -1});  // another date's best stays
+  const std::string kept_bytes = game::EncodeDailyBests(kept);
+  std::ofstream(install_.Dir() / "daily", std::ios::binary) << kept_bytes;
+
+  std::string problem;
+  const auto daily = game::MakeDailyLevel({2026, 12, 17}, &problem);
+  ASSERT_TRUE(daily) << problem;
+  const auto level = game::level::DecodeLevel(daily->Bytes, nullptr);
+  ASSERT_TRUE(level);
+  const auto solution = game::solver::Solve(*level, {.Grid = 20, .Fair = true});
+  ASSERT_TRUE(solution.Found) << solution.Why;
+
+  auto game = Start("/", {"--daily", "2026-12-17"});
+  ASSERT_TRUE(game->HasWindow());
+  // The date's level, not the shipped level 1: its first end shows where it is.
+  const auto& end = level->Ends.front();
+  if (end.X >= 12 && end.Y >= 12 && end.X < 628 && end.Y < 628) {
+    EXPECT_TRUE(game->WaitFor([&](const auto& shot) {
+      return CountIn(shot, game->Width(), end.X - 12, end.Y - 12, end.X + 12, end.Y + 12, kGrey) >
+             0;
+    })) << "the daily level's end at "
+        << end.X << ", " << end.Y;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // focus clears the input counts
+  for (const auto& commit : solution.Commits) {
+    game->MoveTo(commit.X, commit.Y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    game->Click();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  game->Click();  // leaves the finished level
+  ASSERT_TRUE(WaitClosingWord(*game)) << "the daily level alone, then the closing word";
+  game->Key("Escape");
+  EXPECT_EQ(game->WaitExit(), 0) << game->StderrText();
+
+  EXPECT_EQ(ReadProgress(install_.Dir()), 3);
+  EXPECT_EQ(ReadBytes(install_.Dir() / "records"), records);
+  const auto bests = ReadBytes(install_.Dir() / "daily");
+  ASSERT_TRUE(bests);
+  const auto decoded = game::DecodeDailyBests(std::string(bests->begin(), bests->end()), nullptr);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->For(20261216), (game::Records::Best{2, -1}));
+  EXPECT_EQ(decoded->For(20261217),
+            (game::Records::Best{static_cast<std::int32_t>(solution.Commits.size()), -1}));
+}
+
 TEST_F(GameTest, BadCommandLineEndsWithStatusTwoAndOpensNoWindow) {
   install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
   struct Case {
@@ -588,6 +647,11 @@ TEST_F(GameTest, BadCommandLineEndsWithStatusTwoAndOpensNoWindow) {
        1},
       {{"--scale\r\x1b[2K"}, "skerrilan: unknown option '--scale\\r\\x1b[2K'", 2},
       {{"--level", "/"}, "skerrilan: --level: '/' is a folder, not a level file", 1},
+      {{"--daily", "2026-13-01"}, "skerrilan: --daily: '2026-13-01' has no month 13", 1},
+      {{"--daily", "yesterday"},
+       "skerrilan: --daily: 'yesterday' is not a date written YYYY-MM-DD",
+       1},
+      {{"--daily=2026-02-29"}, "skerrilan: --daily: '2026-02-29' is no day: that month has 28", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

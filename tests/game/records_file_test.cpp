@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "game/daily.h"
 #include "game/file_storage.h"
 #include "game/files.h"
 #include "game/records.h"
@@ -53,6 +54,43 @@ TEST_F(RecordsFile, ALargerFileThanAnyRecordsIsReadOnlyFarEnoughToRefuse) {
   EXPECT_EQ(bytes->size(), 12u + 8u * game::Records::kMostLevels + 1u);
   std::string problem;
   EXPECT_FALSE(game::DecodeRecords(*bytes, &problem));
+}
+
+// The daily bests beside the records, read back as written; one that cannot be read is said once
+// and never written over, and a file longer than any bests is read only far enough to refuse.
+TEST_F(RecordsFile, DailyBestsAreKeptBesideTheRecordsAsTheyAre) {
+  game::DailyBests bests;
+  bests.Keep(20261217, {5, -1});
+  const std::string bytes = game::EncodeDailyBests(bests);
+  {
+    game::FileStorage files;
+    EXPECT_FALSE(files.LoadDailyBests()) << "none yet";
+    files.SaveDailyBests(bytes);
+    EXPECT_EQ(game_test::ReadBytes("daily"), bytes);
+    EXPECT_EQ(game::FileStorage().LoadDailyBests(), bytes);
+    EXPECT_EQ(files.DailyBestsName(), (fs::current_path() / "daily").string());
+    EXPECT_FALSE(fs::exists("records")) << "the records are another file";
+  }
+  fs::remove("daily");
+  fs::create_directory("daily");
+  testing::internal::CaptureStderr();
+  game::FileStorage files;
+  EXPECT_FALSE(files.LoadDailyBests());
+  files.SaveDailyBests(bytes);
+  EXPECT_FALSE(files.LoadDailyBests());
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("cannot read daily bests file " + (fs::current_path() / "daily").string()),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_TRUE(fs::is_directory("daily"));
+
+  fs::remove("daily");
+  game_test::WriteBytes("daily", std::string(1024 * 1024, '\1'));
+  const auto long_bytes = game::FileStorage().LoadDailyBests();
+  ASSERT_TRUE(long_bytes);
+  EXPECT_EQ(long_bytes->size(), 8u + 12u * game::DailyBests::kMostDates + 1u);
+  EXPECT_FALSE(game::DecodeDailyBests(*long_bytes, nullptr));
 }
 
 // A game folder without res/lvl is a broken install: it says so, shows the closing word, and the

@@ -19,6 +19,8 @@ export const kFrameTool = resolve(
   process.env.SKERRILAN_FRAME_TOOL || join(kSource, 'build/web-host/tools/skerrilan-frame'));
 export const kLevelTool = resolve(
   process.env.SKERRILAN_LEVEL_TOOL || join(kSource, 'build/web-host/tools/skerrilan-level'));
+export const kDailyTool = resolve(
+  process.env.SKERRILAN_DAILY_TOOL || join(kSource, 'build/web-host/tools/skerrilan-daily'));
 export const kChromium = process.env.CHROMIUM || '/usr/bin/chromium';
 export const kSize = 640;
 
