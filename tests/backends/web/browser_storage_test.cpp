@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "backends/web/browser_storage.h"
+#include "game/daily.h"
 #include "game/records.h"
 #include "platform/text_store.h"
 #include "tests/game/storage_contract.h"
@@ -153,6 +154,36 @@ TEST(BrowserStorage, RecordsAreKeptInHexAndMergedWithWhatAnotherTabSaved) {
   EXPECT_EQ(tab_a.LoadRecords(), "zz");
   tab_a.SaveRecords(game::EncodeRecords(a));
   EXPECT_EQ(store.values[app::kRecordsName], "zz");
+}
+
+// Two tabs on the daily level of one date: each keeps its best beside the other's, by the better
+// count, in hex under its own name; damaged stored bests are said and left as they are.
+TEST(BrowserStorage, DailyBestsOfTwoTabsJoinByTheBetterCount) {
+  FakeStore store;
+  app::BrowserStorage page_a(store), page_b(store);
+  const game::Storage::AloneFacts facts{"Today's level", 4, 4};
+  game::DailyStorage tab_a("level", {2026, 12, 17}, facts, page_a);
+  game::DailyStorage tab_b("level", {2026, 12, 17}, facts, page_b);
+  auto left = [](game::Storage& tab, const std::string& records, int commits, bool hinted) {
+    game::Records r = *game::DecodeRecords(records, nullptr);
+    r.Left(1, commits, hinted);
+    tab.SaveRecords(game::EncodeRecords(r));
+  };
+  const std::string read_a = *tab_a.LoadRecords(), read_b = *tab_b.LoadRecords();
+  left(tab_a, read_a, 6, false);
+  left(tab_b, read_b, 8, false);  // worse: the first tab's stays
+  left(tab_b, read_b, 5, true);
+  EXPECT_EQ(store.values[app::kDailyName], "0100000001000000612935010600000005000000");
+  EXPECT_FALSE(store.values.count(app::kRecordsName));
+  EXPECT_FALSE(store.values.count(app::kProgressName));
+
+  store.values[app::kDailyName] = "zz";
+  testing::internal::CaptureStderr();
+  game::DailyStorage next("level", {2026, 12, 17}, facts, page_a);
+  left(next, *next.LoadRecords(), 1, false);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("the daily bests in skerrilan.daily are damaged"), std::string::npos) << said;
+  EXPECT_EQ(store.values[app::kDailyName], "zz");
 }
 
 TEST(BrowserStorage, ReadsTheShippedLevelsAsFiles) {
