@@ -34,8 +34,15 @@ std::string At(std::int32_t x, std::int32_t y) {
 // Two ends one free end can reach together, the reach included.
 constexpr double kReach = 2.0 * game::EndRadius;
 
+// The length of an offset of whole numbers within reach: the squares are exact and the square
+// root is the one IEEE rounding, so every build warns alike, without a libm call (hypot would tie
+// the game, which links this for the daily level's generator, to a newer C library).
+double Length(double dx, double dy) {
+  return std::sqrt(dx * dx + dy * dy);
+}
+
 double Apart(const End& a, const End& b) {
-  return std::hypot(double(a.X) - b.X, double(a.Y) - b.Y);
+  return Length(double(a.X) - b.X, double(a.Y) - b.Y);
 }
 
 // The ends by where they stand, to find the pairs within reach without comparing every pair: a
@@ -69,7 +76,7 @@ class CloseEnds {
     // depends on the offsets, so the same test as a pair's gives the same pairs.
     for (int dy = -kRows; dy <= kRows; ++dy) {
       int w = -1;
-      while (w < kRows && std::hypot(double(w + 1), double(dy)) <= kReach) ++w;
+      while (w < kRows && Length(double(w + 1), double(dy)) <= kReach) ++w;
       widths_[static_cast<std::size_t>(dy + kRows)] = w;
     }
   }
