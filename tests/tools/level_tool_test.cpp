@@ -49,8 +49,8 @@ class LevelTool : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
 
-  ToolRun Tool(const std::vector<std::string>& args) {
-    std::string cmd = std::string("'") + SKERRILAN_LEVEL_TOOL + "'";
+  ToolRun Tool(const std::vector<std::string>& args, const char* tool = SKERRILAN_LEVEL_TOOL) {
+    std::string cmd = std::string("'") + tool + "'";
     for (const auto& a : args) cmd += " '" + a + "'";
     cmd += " >'" + (dir_ / "out").string() + "' 2>'" + (dir_ / "err").string() + "'";
     const int raw = std::system(cmd.c_str());
@@ -407,6 +407,29 @@ TEST_F(LevelTool, GenerateSaysInOneLineWhatItCannotDo) {
     // read but not to be met is the one line alone.
     EXPECT_EQ(c.Alone ? r.Err : r.Err.substr(0, c.Err.size()), c.Err);
     EXPECT_FALSE(fs::exists(P("no.lvl")) || fs::exists(P("no.txt")));
+  }
+}
+
+// The daily level of a date is the generator's level for the date's seed under the options
+// docs/making-levels.md gives, so the command written there makes it too.
+TEST_F(LevelTool, DailyLevelIsWhatGenerateMakesFromTheDatesSeed) {
+  for (const std::string date : {"2026-12-17", "2028-02-29", "2027-01-01"}) {
+    SCOPED_TRACE(date);
+    const ToolRun daily = Tool({date, "-o", P("daily.lvl")}, SKERRILAN_DAILY_TOOL);
+    ASSERT_EQ(daily.Status, 0) << daily.Err;
+    const std::string seed =
+        daily.Out.substr(date.size() + 7, daily.Out.find(',') - date.size() - 7);
+    EXPECT_EQ(daily.Out.rfind(date + ": seed " + seed + ", par ", 0), 0u) << daily.Out;
+    const ToolRun made =
+        Tool({"generate", "--seed", seed, "--lines", "2", "--par", "4-7", "-o", P("made")});
+    ASSERT_EQ(made.Status, 0) << made.Err;
+    EXPECT_EQ(ReadText(P("daily.lvl")), ReadText(P("made.lvl")));
+  }
+  for (const char* bad : {"2026-13-01", "yesterday"}) {
+    const ToolRun refused = Tool({bad}, SKERRILAN_DAILY_TOOL);
+    EXPECT_EQ(refused.Status, 2);
+    EXPECT_EQ(refused.Err.rfind("skerrilan-daily: '" + std::string(bad) + "' ", 0), 0u)
+        << refused.Err;
   }
 }
 
