@@ -160,15 +160,8 @@ std::optional<DailyBests> DecodeDailyBests(std::string_view bytes, std::string* 
     if (problem) *problem = std::move(why);
     return std::nullopt;
   };
-  if (bytes.size() < kHeaderBytes) {
-    return refuse("it has " + std::to_string(bytes.size()) + " bytes, too few for its header (" +
-                  std::to_string(kHeaderBytes) + ")");
-  }
+  if (auto wrong = WrongHeader(bytes, kHeaderBytes, DailyBests::kVersion)) return refuse(*wrong);
   auto at = [&](std::size_t i) { return platform::GetLittleEndian(bytes.data() + i * 4); };
-  if (at(0) != DailyBests::kVersion) {
-    return refuse("its version is " + std::to_string(at(0)) + ", not " +
-                  std::to_string(DailyBests::kVersion));
-  }
   const std::int32_t count = at(1);
   if (count < 0 || count > DailyBests::kMostDates) {
     return refuse("it speaks of " + std::to_string(count) + " dates, not 0 to " +

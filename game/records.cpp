@@ -56,20 +56,26 @@ std::string EncodeRecords(const Records& records) {
   return bytes;
 }
 
+std::optional<std::string> WrongHeader(std::string_view bytes, std::size_t header_bytes,
+                                       std::int32_t version) {
+  if (bytes.size() < header_bytes) {
+    return "it has " + std::to_string(bytes.size()) + " bytes, too few for its header (" +
+           std::to_string(header_bytes) + ")";
+  }
+  const std::int32_t found = platform::GetLittleEndian(bytes.data());
+  if (found != version) {
+    return "its version is " + std::to_string(found) + ", not " + std::to_string(version);
+  }
+  return std::nullopt;
+}
+
 std::optional<Records> DecodeRecords(std::string_view bytes, std::string* problem) {
   auto refuse = [&](std::string why) -> std::optional<Records> {
     if (problem) *problem = std::move(why);
     return std::nullopt;
   };
-  if (bytes.size() < kHeaderBytes) {
-    return refuse("it has " + std::to_string(bytes.size()) + " bytes, too few for its header (" +
-                  std::to_string(kHeaderBytes) + ")");
-  }
+  if (auto wrong = WrongHeader(bytes, kHeaderBytes, Records::kVersion)) return refuse(*wrong);
   auto at = [&](std::size_t i) { return platform::GetLittleEndian(bytes.data() + i * 4); };
-  if (at(0) != Records::kVersion) {
-    return refuse("its version is " + std::to_string(at(0)) + ", not " +
-                  std::to_string(Records::kVersion));
-  }
   Records records;
   records.Highest = at(1);
   const std::int32_t count = at(2);

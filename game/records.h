@@ -41,6 +41,10 @@ struct Records {
 std::string EncodeRecords(const Records& records);
 // Nothing, with the reason, when the bytes are not a records file of this version.
 std::optional<Records> DecodeRecords(std::string_view bytes, std::string* problem);
+// What every kept file of 32-bit values opens with (the records, the daily bests): at least its
+// header's bytes, and its version first. The reason, in the words a message quotes, when not.
+std::optional<std::string> WrongHeader(std::string_view bytes, std::size_t header_bytes,
+                                       std::int32_t version);
 // Two tabs' or two runs' records together: the higher highest level, the better of each best.
 Records MergeRecords(const Records& a, const Records& b);
 

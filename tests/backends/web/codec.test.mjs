@@ -6,22 +6,17 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { createRequire } from 'node:module';
 import { mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { kLevelTool, kSite, kSource } from './harness.mjs';
+import { kLevelTool, kSource, nodeLevelTools } from './harness.mjs';
 
-const require = createRequire(import.meta.url);
 const run = promisify(execFile);
 
 let tools, work;
 before(async () => {
-  const { LevelTools } = require(join(kSource, 'backends/web/level_tools.js'));
-  // Given the module's bytes: Node's fetch takes no file path.
-  const wasmBinary = await readFile(join(kSite, 'level-tools.wasm'));
-  tools = LevelTools(await require(join(kSite, 'level-tools.js'))({ wasmBinary }));
+  tools = await nodeLevelTools();
   work = await mkdtemp(join(tmpdir(), 'skerrilan-codec-'));
 });
 after(() => rm(work, { recursive: true, force: true }));

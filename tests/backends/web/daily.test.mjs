@@ -5,23 +5,19 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { createRequire } from 'node:module';
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import {
-  GamePage, kDailyTool, kSite, kSource, levelText, servedPage, storeProgress,
+  GamePage, kDailyTool, levelText, nodeLevelTools, servedPage, storeProgress,
 } from './harness.mjs';
 
-const require = createRequire(import.meta.url);
 const run = promisify(execFile);
 
 let tools, work;
 before(async () => {
-  const { LevelTools } = require(join(kSource, 'backends/web/level_tools.js'));
-  const wasmBinary = await readFile(join(kSite, 'level-tools.wasm'));
-  tools = LevelTools(await require(join(kSite, 'level-tools.js'))({ wasmBinary }));
+  tools = await nodeLevelTools();
   work = await mkdtemp(join(tmpdir(), 'skerrilan-daily-'));
 });
 after(() => rm(work, { recursive: true, force: true }));
@@ -103,13 +99,13 @@ describe("today's level in the page", () => {
 
   test("a date's level plays alone; its best joins another tab's, the rest stays", async () => {
     await withContext(async (context) => {
-      const date = '2026-12-10';
+      const date = '2026-12-03';
       const level = tools.daily(date);
       const solution = tools.solve(level.bytes, true);
       assert.ok(solution.found, solution.why);
       const start = tools.check(level.bytes).level.starts[0];
       // What another tab kept: another date, and for this one a better count with hints.
-      const kept = ints([1, 2, 20261209, 3, -1, 20261210, 99, 2]);
+      const kept = ints([1, 2, 20261202, 3, -1, 20261203, 99, 2]);
       await storeProgress(context, served.url, levelText(3));
       const setup = await context.newPage();
       await setup.goto(served.url + 'no-such-page');
@@ -136,7 +132,7 @@ describe("today's level in the page", () => {
         progress: localStorage.getItem('skerrilan.progress'),
         records: localStorage.getItem('skerrilan.records'),
       }));
-      assert.equal(stored.daily, ints([1, 2, 20261209, 3, -1, 20261210, solution.par, 2]));
+      assert.equal(stored.daily, ints([1, 2, 20261202, 3, -1, 20261203, solution.par, 2]));
       assert.equal(stored.progress, levelText(3));
       assert.equal(stored.records, '01000000030000000000000000');
       assert.match(await parLine(game), new RegExp(`Your best: ${solution.par};`));

@@ -8,6 +8,7 @@ import { execFile } from 'node:child_process';
 import { copyFile, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
+import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import { serve } from '../../../backends/web/serve.mjs';
@@ -22,6 +23,15 @@ export const kLevelTool = resolve(
 export const kDailyTool = resolve(
   process.env.SKERRILAN_DAILY_TOOL || join(kSource, 'build/web-host/tools/skerrilan-daily'));
 export const kChromium = process.env.CHROMIUM || '/usr/bin/chromium';
+
+// The page's level tools (level_tools.js over the built module), loaded in Node.
+export async function nodeLevelTools() {
+  const require = createRequire(import.meta.url);
+  const { LevelTools } = require(join(kSource, 'backends/web/level_tools.js'));
+  // Given the module's bytes: Node's fetch takes no file path.
+  const wasmBinary = await readFile(join(kSite, 'level-tools.wasm'));
+  return LevelTools(await require(join(kSite, 'level-tools.js'))({ wasmBinary }));
+}
 export const kSize = 640;
 
 // Without the networking switches Chromium keeps reaching out to hosts this machine cannot reach.
