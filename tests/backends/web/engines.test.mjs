@@ -276,10 +276,12 @@ for (const name of kEngines) {
         };
       });
       // The picture goes to an OffscreenCanvas where the canvas can hand itself over, to the
-      // canvas's own context where not; the frame runs in a worker where it can draw there.
+      // canvas's own context where not; the frame runs in a worker where it can draw there, but
+      // for WebKit, whose web process a drawing worker crashes now and then.
       assert.equal(paths.context, paths.transfer ? 'OffscreenCanvasRenderingContext2D'
                                                  : 'CanvasRenderingContext2D');
-      assert.equal(paths.frame, paths.transfer && paths.inWorker ? 'worker' : 'main');
+      assert.equal(paths.frame,
+                   paths.transfer && paths.inWorker && name !== 'webkit' ? 'worker' : 'main');
       t.diagnostic(`frame in the ${paths.frame === 'worker' ? 'worker' : 'page\'s main thread'}; ` +
                    `picture drawn through ${paths.context}; OffscreenCanvas in a worker: ` +
                    `${paths.inWorker ? 'yes' : 'no'}; touch: ${name === 'chromium'
