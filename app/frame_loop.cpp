@@ -48,6 +48,7 @@ bool GameLoop::Step() {
   const std::int32_t level = state.Level, finished = state.Finished;
   const std::size_t done = state.DoneLines ? state.DoneLines->size() : 0;
   const int commits = history_.Commits();
+  const bool fits = game::CommitFits(state);
   game::UpdateGame(state, context);
   if (state.Level != level || state.Finished != finished) {
     if (finished == 0) LeftLevel(level, commits);
@@ -55,13 +56,17 @@ bool GameLoop::Step() {
   } else if (state.DoneLines && state.DoneLines->size() > done) {
     history_.Committed(state);
     hint_.Clear();
+  } else if (!fits && state.MouseClicks == 1) {
+    no_room_ = true;
   }
   // The hint plans from the state at the last commit: where the free ends are now changes
   // nothing.
   if (input_.KeyHits(kKeyHint) % 2 != 0 && state.Finished == 0 && history_.Started()) {
-    hint_.Toggle(history_.Current());
+    hint_.Toggle(history_.PlanFrom());
   }
   hint_.Poll();
+  shown_ = hint_.Shown();
+  if (no_room_ && shown_.message.empty()) shown_.message = kNoRoom;
   // The broken file has been reported and the progress already holds its number; the state
   // left behind is the previous level's, so stop rather than play on in it.
   if (context.BrokenLevel != 0) {
@@ -70,7 +75,7 @@ bool GameLoop::Step() {
   }
   // An unchanged frame is neither drawn nor presented again: the screen still shows it, and
   // repaints it whenever the window system asks. The canvas stays cleared for the next one.
-  scene_.Render(canvas_, screen_, state, context.EndImage.get(), hint_.Shown());
+  scene_.Render(canvas_, screen_, state, context.EndImage.get(), shown_);
   return true;
 }
 
@@ -103,7 +108,7 @@ bool GameLoop::Help() {
   }
   help_shown_ = true;
   throw_away();
-  DrawGame(canvas_, state, game_.Context.EndImage.get(), hint_.Shown());
+  DrawGame(canvas_, state, game_.Context.EndImage.get(), shown_);
   DrawHelpPage(canvas_, Page());
   screen_.PresentAll(canvas_);
   return true;
@@ -131,7 +136,8 @@ HelpPage GameLoop::Page() {
 }
 
 void GameLoop::NewLevel() {
-  history_ = {};
+  history_ = game::History();
+  no_room_ = false;
   // A restart keeps the count: the level is still being solved with what the hint showed.
   hint_.NewLevel(game_.State.Finished == 0 ? game_.State.Level : 0);
   if (game_.State.Finished == 0) history_.Start(game_.State);
@@ -219,6 +225,7 @@ void GameLoop::UndoRedo() {
   for (int i = 0; i < redo; ++i) moved = history_.Redo(game_.State) || moved;
   if (!moved) return;
   hint_.Clear();
+  no_room_ = false;
   // As a level start places it; where the pointer cannot be moved, steering goes on from where
   // it is, relative to the restored free ends. A press made before does not commit here.
   input_.MoveMouse(platform::SaturatedInt(game_.State.PointerX),

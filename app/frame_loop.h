@@ -24,6 +24,9 @@ class Screen;
 
 namespace app {
 
+// Shown when a click found no room for more committed segments.
+inline constexpr const char* kNoRoom = "No room for more segments: undo or restart (R).";
+
 // The key that starts the current level again.
 inline constexpr int kKeyRestart = 'R';
 // Undo (Ctrl+Z, Backspace) and redo (Ctrl+Y, Ctrl+Shift+Z) are platform key codes with modifiers;
@@ -75,7 +78,8 @@ class GameLoop {
   bool HintUsed() const { return hint_.Used(); }
   // Where hints are planned; by default a thread of the loop's own.
   void UseHintPlanner(HintPlanner& planner) { hint_.UsePlanner(planner); }
-  const Asked& Shown() const { return hint_.Shown(); }
+  // What is drawn over the level: the hint, or the word that a click found no room to commit.
+  const Asked& Shown() const { return shown_; }
   // Cheap enough for every frame: what depends on the level's files is read once per level.
   PlayerStatus Status();
 
@@ -108,6 +112,9 @@ class GameLoop {
   bool records_loaded_ = false;
   bool records_writable_ = true;
   Hint hint_;
+  // A click met the bound on committed segments; until an undo or a new start of the level.
+  bool no_room_ = false;
+  Asked shown_;
   bool help_shown_ = false;
   int status_ = kExitOk;
   // What Status() read from the files for this level, this closing word and this highest level.

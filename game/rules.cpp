@@ -135,7 +135,7 @@ void TLine::UpdateAll(GameState& state, GameContext& context) {
   }
 
   std::int32_t commits = 0;
-  if (state.MouseClicks == 1 && blocked == 0) {
+  if (state.MouseClicks == 1 && blocked == 0 && CommitFits(state)) {
     if (!state.DoneLines) state.DoneLines = std::make_shared<TList>();
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const std::shared_ptr<TLine> line = lines[i];
@@ -167,6 +167,14 @@ void TLine::UpdateAll(GameState& state, GameContext& context) {
     SaveProgress(state, context);
     LoadLevel(state, context, state.Level);
   }
+}
+
+bool CommitFits(const GameState& state) {
+  std::size_t segments = state.DoneLines ? state.DoneLines->size() : 0;
+  for (const auto& line : state.Lines) {
+    if (line) ++segments;
+  }
+  return segments <= kMostCommitted;
 }
 
 void UpdateGame(GameState& state, GameContext& context) {

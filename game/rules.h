@@ -2,12 +2,22 @@
 
 // The rules by which lines are steered, blocked, committed and finished.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "game/model.h"
 #include "game/state.h"
 
 namespace game {
+
+// Committed segments a level in play may hold. Each click keeps a segment per unfinished line, so
+// without a bound a level of thousands of lines would fill the memory, and make every copy of its
+// state slow, after some dozens of clicks. A click that would pass it commits nothing, as a
+// blocked click does; a shipped level reaches it only after tens of thousands of clicks.
+inline constexpr std::size_t kMostCommitted = 500'000;
+
+// Whether a click now leaves room to commit every unfinished line.
+bool CommitFits(const GameState& state);
 
 // One frame of the rules: sample the input, move and test the active segments, apply a click.
 void UpdateGame(GameState& state, GameContext& context);

@@ -13,6 +13,8 @@
 #include "../game/game_fixture.h"
 #include "app/frame_loop.h"
 #include "app/startup.h"
+#include "game/model.h"
+#include "game/rules.h"
 #include "game/state.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
@@ -97,12 +99,41 @@ const Case kCases[] = {
     {"ARedoneFinishLeavesTheLevelAndTheNextStartsWithNothingToUndo",
      {Move(50, 0), kClick, Move(150, 200), kClick, kUndo, kRedo, kClick, Level(4), Commits(0),
       Snap("next"), kUndo, kBackspace, Level(4), SameAs("next")}},
+    // Steering and finishing on a restored state never reach back into the states kept.
+    {"PlayOnARestoredStateLeavesTheKeptOnesAsTheyWere", {Snap("start"),
+                                                         Move(20, 0),
+                                                         kClick,
+                                                         Snap("one"),
+                                                         Move(30, 0),
+                                                         kClick,
+                                                         Snap("two"),
+                                                         kUndo,
+                                                         Move(40, 10),
+                                                         kRedo,
+                                                         SameAs("two"),
+                                                         kUndo,
+                                                         Move(-5, 7),
+                                                         kUndo,
+                                                         SameAs("start"),
+                                                         Move(50, 0),
+                                                         kClick,
+                                                         Snap("a-done"),
+                                                         kUndo,
+                                                         SameAs("start"),
+                                                         Move(50, 0),
+                                                         kClick,
+                                                         SameAs("a-done"),
+                                                         kUndo,
+                                                         SameAs("start"),
+                                                         Move(20, 0),
+                                                         kClick,
+                                                         SameAs("one")}},
     {"RestartClearsWhatCouldBeUndoneOrRedone",
      {Snap("start"), Move(20, 0), kClick, kUndo, kRestart, kRedo, SameAs("start"), Move(20, 0),
       kClick, kRestart, kUndo, SameAs("start"), Commits(0)}},
 };
 
-class UndoRedo : public game_test::GameDir, public ::testing::WithParamInterface<Case> {
+class TwoLineGame : public game_test::GameDir {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(GameDir::SetUp());
@@ -116,6 +147,8 @@ class UndoRedo : public game_test::GameDir, public ::testing::WithParamInterface
   platform::NullScreen screen;
   app::GameLoop loop{run, input, screen, canvas};
 };
+
+class UndoRedo : public TwoLineGame, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(UndoRedo, Sequence) {
   std::map<std::string, game::GameState> kept;
@@ -174,5 +207,42 @@ TEST_P(UndoRedo, Sequence) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, UndoRedo, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// At the bound on committed segments a click commits nothing and the picture says why, until an
+// undo or a restart makes room.
+TEST_F(TwoLineGame, AClickWithoutRoomSaysSoUntilAnUndoOrARestart) {
+  const auto earlier = game::CreateLine(game::Vec(0, 0), game::Vec(1, 1));
+  // Room for one more commit of both lines.
+  state.DoneLines->assign(game::kMostCommitted - 3, earlier);
+  auto click = [&] {
+    input.Queue({0, 0, 1});
+    ASSERT_TRUE(loop.Step());
+  };
+  click();
+  EXPECT_EQ(state.DoneLines->size(), game::kMostCommitted - 1);
+  EXPECT_EQ(loop.Shown().message, "");
+  click();
+  EXPECT_EQ(state.DoneLines->size(), game::kMostCommitted - 1);
+  EXPECT_EQ(loop.Shown().message, app::kNoRoom);
+  input.Queue({10, 0});
+  ASSERT_TRUE(loop.Step());
+  EXPECT_EQ(loop.Shown().message, app::kNoRoom) << "steering alone makes no room";
+
+  input.HitKey(platform::kKeyBackspace);
+  input.Queue({});
+  ASSERT_TRUE(loop.Step());
+  EXPECT_EQ(loop.Shown().message, "");
+  EXPECT_EQ(state.DoneLines->size(), game::kMostCommitted - 3);
+  click();
+  EXPECT_EQ(state.DoneLines->size(), game::kMostCommitted - 1);
+  click();
+  EXPECT_EQ(loop.Shown().message, app::kNoRoom);
+
+  input.HitKey(app::kKeyRestart);
+  input.Queue({});
+  ASSERT_TRUE(loop.Step());
+  EXPECT_EQ(loop.Shown().message, "");
+  EXPECT_TRUE(state.DoneLines->empty());
+}
 
 }  // namespace

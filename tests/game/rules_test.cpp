@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "game/files.h"
@@ -140,6 +141,36 @@ TEST_F(Rules, BlockedSegmentSwallowsThePress) {
   EXPECT_EQ(blocked->err, 0);
   EXPECT_TRUE(state.DoneLines->empty());
 }
+
+// The bound on committed segments, from either side: a click that fits commits every line, one
+// that would pass it commits nothing, as a blocked one, and advances no level.
+struct RoomCase {
+  const char* name;
+  int free;  // room left before the click, in segments, beyond the two lines
+  bool commits;
+};
+class Room : public Rules, public ::testing::WithParamInterface<RoomCase> {};
+
+TEST_P(Room, AClickCommitsOnlyWithinTheBound) {
+  // Two lines, the first one on its end once it has moved 50 pixels.
+  Play({2, 1, 0, 0, 0, 0, 100, 100, 1, 1, 300, 300, 1, 1, 150, 100});
+  const auto earlier = game::CreateLine(game::Vec(0, 0), game::Vec(1, 1));
+  state.DoneLines->assign(
+      static_cast<std::size_t>(std::int64_t(game::kMostCommitted) - 2 - GetParam().free), earlier);
+  EXPECT_EQ(game::CommitFits(state), GetParam().commits);
+  const std::size_t before = state.DoneLines->size();
+  Frame(50, 0, 1);
+  EXPECT_EQ(state.DoneLines->size(), before + (GetParam().commits ? 2 : 0));
+  EXPECT_EQ(state.Lines[0] == nullptr, GetParam().commits);
+  EXPECT_EQ(state.EndsReached, GetParam().commits ? 1 : 0);
+  EXPECT_EQ(state.Level, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bound, Room,
+                         ::testing::Values(RoomCase{"RoomForMore", 1, true},
+                                           RoomCase{"ExactlyFull", 0, true},
+                                           RoomCase{"OneShort", -1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rules, TwoPressesInOneFrameCommitNothing) {
   Play({1, 1, 0, 0, 0, 0, 100, 100, 1, 1, 100, 100});
