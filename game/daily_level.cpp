@@ -7,8 +7,10 @@
 
 namespace game {
 
-std::optional<DailyLevel> MakeDailyLevel(const DailyDate& date, std::string* problem) {
+std::optional<DailyLevel> MakeDailyLevel(const DailyDate& date, std::string* problem,
+                                         const std::atomic<bool>* stop) {
   generator::Request request;
+  request.Stop = stop;
   request.Seed = DailySeed(date.Text());
   request.Lines = 2;
   request.MinPar = 4;

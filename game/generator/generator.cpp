@@ -51,13 +51,22 @@ void Fit(Level& level) {
 }
 
 // The pars under the generator's bounds, and the fair difficulty when asked; a bound reached
-// counts as no proof.
-Pars Prove(const Level& level, bool difficulty) {
-  game::solver::Solver solver(level, kGeneratorBounds);
+// counts as no proof. The memo carries the tests of moves from one level to the next.
+//
+// Where the caller only takes a level whose par is at least `least` and whose fair par is at most
+// `most`, less is asked: the searches stop at `most` commits (the fair par is never below the
+// par), and a par below `least` is no proof without the fair search. Both give what the caller
+// would have taken, and nothing else: a level found within `most` is found alike, by the same
+// search up to there.
+Pars Prove(const Level& level, bool difficulty, game::solver::MoveMemo* memo, int most = kMostPar,
+           int least = 0) {
+  game::solver::SolveOptions bounds = kGeneratorBounds;
+  bounds.MaxCommits = most;
+  game::solver::Solver solver(level, bounds, memo);
   const auto exact = solver.Solve(false);
   Pars p;
   p.Bounded = exact.Bounded;
-  if (!exact.Found) return p;
+  if (!exact.Found || static_cast<int>(exact.Commits.size()) < least) return p;
   const auto fair = solver.Solve(true);
   p.Bounded = fair.Bounded;
   if (!fair.Found) return p;
@@ -294,22 +303,30 @@ Generated Generate(const Request& request) {
     return by_difficulty ? !FigureAtLeast(p.Fairly, request.MinDifficulty) : p.Exact < target;
   };
   Random seeds(request.Seed);
+  game::solver::MoveMemo memo;
+  const auto stopped = [&] {
+    if (!request.Stop || !request.Stop->load(std::memory_order_relaxed)) return false;
+    g.Why = "stopped before a level was made";
+    return true;
+  };
   for (int attempt = 1; attempt <= request.Attempts; ++attempt) {
+    if (stopped()) return g;
     // Each attempt draws from its own stream, so one attempt's draws never shift the next's.
     Random rng(seeds.Next());
     Level level;
     if (!Layout(rng, request, &level)) continue;
-    Pars pars = Prove(level, by_difficulty);
+    Pars pars = Prove(level, by_difficulty, &memo, max_par);
     if (!pars.Found || pars.Fair > max_par) continue;
     const int target = static_cast<int>(rng.Range(request.MinPar, max_par));
     for (int tries = 0; tries < kProposals && short_of(pars, target) &&
                         static_cast<int>(level.Obstacles.size()) < kMostObstacles;
          ++tries) {
+      if (stopped()) return g;
       Obstacle o;
       if (!Propose(rng, level, pars.ExactCommits, &o)) continue;
       level.Obstacles.push_back(o);
       Fit(level);
-      Pars next = Prove(level, by_difficulty);
+      Pars next = Prove(level, by_difficulty, &memo, max_par, pars.Exact);
       // A wall that raises nothing asked is kept now and then: two of them together may.
       const bool raises = next.Exact > pars.Exact || next.Fair > pars.Fair ||
                           (by_difficulty && next.Found && OddsRise(pars.Fairly, next.Fairly));
@@ -326,10 +343,11 @@ Generated Generate(const Request& request) {
     // Every obstacle left must change a par when it goes.
     bool proven = true;
     for (std::size_t i = 0; i < level.Obstacles.size() && proven;) {
+      if (stopped()) return g;
       Level without = level;
       without.Obstacles.erase(without.Obstacles.begin() + std::ptrdiff_t(i));
       Fit(without);
-      const Pars p = Prove(without, false);
+      const Pars p = Prove(without, false, &memo);
       proven = !p.Bounded;
       if (p.Found && p.Exact == pars.Exact && p.Fair == pars.Fair) {
         level = std::move(without);
@@ -345,7 +363,7 @@ Generated Generate(const Request& request) {
     }
     // The figure, and for a difficulty asked its band, which the obstacles taken out may have
     // moved.
-    pars = Prove(level, true);
+    pars = Prove(level, true, &memo);
     if (!pars.Found || (by_difficulty && (!FigureAtLeast(pars.Fairly, request.MinDifficulty) ||
                                           !FigureAtMost(pars.Fairly, request.MaxDifficulty)))) {
       continue;

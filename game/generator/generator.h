@@ -4,6 +4,7 @@
 // and each one is proven by the solver, has its par in the asked band, cannot be done in one
 // commit and has no obstacle that could go without changing its par.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ struct Request {
   int MinDifficulty = -1, MaxDifficulty = -1;
   // Levels tried from the seed before the request is given up.
   int Attempts = 60;
+  // Set from elsewhere (another thread) to end the run early: it then ends within one of its
+  // bounded solves, with no level. Read only; none by default.
+  const std::atomic<bool>* Stop = nullptr;
 };
 
 inline constexpr int kMostLines = 4;

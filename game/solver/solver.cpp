@@ -136,6 +136,8 @@ class Budget {
     return Ok();
   }
   void Release(std::int64_t bytes) { bytes_ -= bytes; }
+  // Whether k more segment tests stay within the bound.
+  bool Fits(std::int64_t k) const { return tests_ + k <= options_.MaxSegmentTests; }
   void Hit(Bound b) {
     if (bound_ == Bound::kNone) bound_ = b;
   }
@@ -279,17 +281,143 @@ std::vector<Point> CandidatePositions(const Board& board, int grid, Budget* budg
   return cands;
 }
 
+struct Wall {
+  Rect R;
+  ObstacleTest Test;
+  int Slot;  // its place in the memo, or -1
+};
+
+}  // namespace
+
+// The answers from one point past one wall for one line: tested and blocked, then tested and
+// crossed, a bit for every point with a place in the memo.
+struct MoveMemo::Row {
+  static constexpr int kPoints = 2048;
+  static constexpr int kWords = kPoints / 64;
+  // Word k of each part at [4 * k + part], so one move's answers share a cache line.
+  std::array<std::uint64_t, 4 * kWords> Bits{};
+};
+
+// The answers by wall, line and the point a move starts from, a bit pair per point it goes to.
+// Tied to one set of lines: a board with other lines starts it afresh.
+class MoveMemo::Impl {
+ public:
+  // Points given a place, rows kept and walls not seen for a while: the memo's memory is bounded
+  // by these counts (16 MB of rows at most); past them a test simply runs.
+  static constexpr int kPoints = Row::kPoints, kWords = Row::kWords;
+  static constexpr std::size_t kMostRows = 16384;
+  static constexpr int kUnusedSolves = 2;
+
+  // What the moves' walls and positions are in the memo.
+  void Attach(const Board& board, const std::vector<Point>& cands, std::vector<Wall>* walls,
+              std::vector<std::int32_t>* ids) {
+    std::vector<double> lines{double(board.P0.X), double(board.P0.Y)};
+    for (const Line& l : board.Lines) lines.insert(lines.end(), {l.SX, l.SY, l.FX, l.FY});
+    if (lines != lines_) {
+      *this = Impl();
+      lines_ = std::move(lines);
+    }
+    ++solves_;
+    ids->resize(cands.size());
+    for (std::size_t c = 0; c < cands.size(); ++c) {
+      const std::uint64_t key =
+          std::uint64_t(std::uint32_t(cands[c].X)) << 32 | std::uint32_t(cands[c].Y);
+      const auto it = point_ids_.find(key);
+      if (it != point_ids_.end()) {
+        (*ids)[c] = it->second;
+      } else if (point_ids_.size() < std::size_t(kPoints)) {
+        (*ids)[c] = std::int32_t(point_ids_.size());
+        point_ids_.emplace(key, (*ids)[c]);
+      } else {
+        (*ids)[c] = -1;
+      }
+    }
+    for (Wall& wall : *walls) {
+      const std::array<float, 4> r{wall.R.P.X, wall.R.P.Y, wall.R.S.X, wall.R.S.Y};
+      auto slot = std::find_if(slots_.begin(), slots_.end(),
+                               [&](const Slot& s) { return s.Alive && s.R == r; });
+      if (slot == slots_.end()) {
+        slot = std::find_if(slots_.begin(), slots_.end(), [](const Slot& s) { return !s.Alive; });
+        if (slot == slots_.end()) slot = slots_.insert(slots_.end(), Slot{});
+        slot->R = r;
+        slot->Alive = true;
+        slot->RowOf.assign(board.Lines.size() * kPoints, -1);
+      }
+      slot->LastSolve = solves_;
+      wall.Slot = int(slot - slots_.begin());
+    }
+    // A wall tried and taken out again is not met again: its rows go to the walls to come.
+    for (Slot& s : slots_) {
+      if (s.Alive && solves_ - s.LastSolve > kUnusedSolves) {
+        for (const std::int32_t i : s.RowOf) {
+          if (i >= 0) free_.push_back(i);
+        }
+        s = Slot{};
+      }
+    }
+  }
+
+  // The answers for moves of line l from the point with place from_id past the wall, or none
+  // when the rows are all taken.
+  Row* RowFor(int slot, int l, int from_id) {
+    if (slot < 0) return nullptr;
+    std::int32_t& index = slots_[std::size_t(slot)].RowOf[std::size_t(l) * kPoints + from_id];
+    if (index < 0) {
+      if (!free_.empty()) {
+        index = free_.back();
+        free_.pop_back();
+        rows_[std::size_t(index)].Bits.fill(0);
+      } else if (rows_.size() < kMostRows) {
+        index = std::int32_t(rows_.size());
+        rows_.emplace_back();
+      } else {
+        return nullptr;
+      }
+    }
+    return &rows_[std::size_t(index)];
+  }
+
+  // Keeps a test's answer for the point with place to_id.
+  static void Keep(Row* row, int to_id, bool cross, bool blocks) {
+    std::uint64_t* known = row->Bits.data() + std::size_t(to_id / 64) * 4 + (cross ? 2 : 0);
+    const std::uint64_t bit = std::uint64_t{1} << (to_id % 64);
+    known[0] |= bit;
+    if (blocks) known[1] |= bit;
+  }
+
+ private:
+  struct Slot {
+    std::array<float, 4> R{};
+    bool Alive = false;
+    std::int64_t LastSolve = 0;
+    std::vector<std::int32_t> RowOf;  // [line * kPoints + from], or -1
+  };
+  std::vector<double> lines_;
+  std::int64_t solves_ = 0;
+  std::unordered_map<std::uint64_t, std::int32_t> point_ids_;
+  std::vector<Slot> slots_;
+  std::deque<Row> rows_;
+  std::vector<std::int32_t> free_;
+};
+
+MoveMemo::MoveMemo() : impl_(std::make_unique<Impl>()) {}
+MoveMemo::~MoveMemo() = default;
+
+namespace {
+
 // What each line does at each candidate position: the ends its free end touches there, and
 // which moves between two positions an obstacle blocks. The blocked moves are worked out only
 // when the search asks for them, a row per line and position it expands from, one column per
 // position it could still reach, so a search that visits few states costs few tests.
 class Moves {
  public:
-  Moves(const Board& board, const std::vector<Point>& cands, int first_target, Budget* budget)
+  Moves(const Board& board, const std::vector<Point>& cands, int first_target, Budget* budget,
+        MoveMemo::Impl* memo)
       : n_(static_cast<int>(cands.size())),
         nlines_(static_cast<int>(board.Lines.size())),
         words_((n_ + 63) / 64),
-        budget_(budget) {
+        budget_(budget),
+        memo_(memo) {
     const auto radius = static_cast<float>(game::EndRadius);
     const std::size_t cells = static_cast<std::size_t>(nlines_) * n_;
     if (!budget_->Hold(std::int64_t(cells * (sizeof(game::TVector) + 1 + sizeof(std::int32_t)) +
@@ -335,7 +463,23 @@ class Moves {
     }
     for (const Rect& r : board.Rects) {
       // An empty rectangle blocks nothing.
-      if (r.S.X > 0 && r.S.Y > 0) walls_.push_back({r, ObstacleTest(r.P, r.S)});
+      if (r.S.X > 0 && r.S.Y > 0) walls_.push_back({r, ObstacleTest(r.P, r.S), -1});
+    }
+    if (memo_) {
+      memo_->Attach(board, cands, &walls_, &ids_);
+      for (int c = 0; c < n_; ++c) {
+        if (c % 64 == 0) run_of_.push_back(std::int32_t(runs_.size()));
+        const std::int32_t id = ids_[std::size_t(c)];
+        if (id < 0) continue;
+        if (!runs_.empty() && std::int32_t(runs_.size()) > run_of_.back() &&
+            runs_.back().Bit + runs_.back().Length == c % 64 &&
+            runs_.back().Id + runs_.back().Length == id) {
+          ++runs_.back().Length;
+        } else {
+          runs_.push_back({std::uint8_t(c % 64), 1, id});
+        }
+      }
+      run_of_.push_back(std::int32_t(runs_.size()));
     }
   }
 
@@ -360,44 +504,119 @@ class Moves {
     const Box& box = boxes_[static_cast<std::size_t>(l) * words_ + w];
     const game::TVector lo{std::min(from.X, box.Lo.X), std::min(from.Y, box.Lo.Y)};
     const game::TVector hi{std::max(from.X, box.Hi.X), std::max(from.Y, box.Hi.Y)};
+    // The memo answers for the moves it has seen past these walls; the work is counted all the
+    // same. From the first position it answers only where the segment begins at that position.
+    const bool from_start_moved =
+        a == 0 && (origins_[l].X != pos_[Cell(l, 0)].X || origins_[l].Y != pos_[Cell(l, 0)].Y);
+    const int from_id = !memo_ || from_start_moved ? -1 : ids_[std::size_t(a)];
     near_.clear();
     for (const Wall& wall : walls_) {
-      if (wall.Test.BoxMayHit(lo, hi)) near_.push_back(&wall);
-    }
-    for (std::uint64_t todo = want & ~row->Known[w]; todo != 0; todo &= todo - 1) {
-      const int bit = std::countr_zero(todo);
-      const game::TVector& to = pos_[Cell(l, w * 64 + bit)];
-      if (!budget_->Spend(std::int64_t(near_.size()))) return 0;
-      for (const Wall* wall : near_) {
-        if (wall->Test.Hits(from, to)) {
-          row->Hit[w] |= std::uint64_t{1} << bit;
-          break;
-        }
+      if (wall.Test.BoxMayHit(lo, hi)) {
+        near_.push_back({&wall, from_id < 0 ? nullptr : memo_->RowFor(wall.Slot, l, from_id)});
       }
-      row->Known[w] |= std::uint64_t{1} << bit;
     }
+    const auto hits = [&](const Wall& wall, const game::TVector& to) {
+      return wall.Test.Hits(from, to);
+    };
+    const auto crosses = [&](const Wall& wall, const game::TVector& to) {
+      return wall.Test.BoxMayHit(from, to) && Crosses(from, to, wall.R);
+    };
+    if (!Test(l, w, want & ~row->Known[w], false, hits, &row->Hit[w], &row->Known[w])) return 0;
     if (!fair) return want & row->Hit[w];
-    for (std::uint64_t todo = want & ~row->Hit[w] & ~row->CrossKnown[w]; todo != 0;
-         todo &= todo - 1) {
-      const int bit = std::countr_zero(todo);
-      const game::TVector& to = pos_[Cell(l, w * 64 + bit)];
-      if (!budget_->Spend(std::int64_t(near_.size()))) return 0;
-      for (const Wall* wall : near_) {
-        if (wall->Test.BoxMayHit(from, to) && Crosses(from, to, wall->R)) {
-          row->Cross[w] |= std::uint64_t{1} << bit;
-          break;
-        }
-      }
-      row->CrossKnown[w] |= std::uint64_t{1} << bit;
+    if (!Test(l, w, want & ~row->Hit[w] & ~row->CrossKnown[w], true, crosses, &row->Cross[w],
+              &row->CrossKnown[w])) {
+      return 0;
     }
     return want & (row->Hit[w] | row->Cross[w]);
   }
 
  private:
-  struct Wall {
-    Rect R;
-    ObstacleTest Test;
+  struct Near {
+    const Wall* Of;
+    MoveMemo::Row* Memo;  // its answers from this move's start, or none
   };
+  // Consecutive positions of a word whose places in the memo are consecutive too.
+  struct Run {
+    std::uint8_t Bit, Length;
+    std::int32_t Id;
+  };
+
+  // The memo's bits for the positions of word w: which it holds, and which of those block, from
+  // the exact part of a row or, with `cross`, the crossing part.
+  void Gather(const MoveMemo::Row& memo, int w, bool cross, std::uint64_t* known,
+              std::uint64_t* blocks) const {
+    const std::uint64_t* bits = memo.Bits.data() + (cross ? 2 : 0);
+    std::uint64_t k_out = 0, b_out = 0;
+    for (std::int32_t r = run_of_[std::size_t(w)]; r < run_of_[std::size_t(w) + 1]; ++r) {
+      const Run& run = runs_[std::size_t(r)];
+      const std::size_t k = std::size_t(run.Id / 64) * 4;
+      const int shift = run.Id % 64;
+      std::uint64_t kv = bits[k] >> shift, bv = bits[k + 1] >> shift;
+      if (shift != 0 && shift + run.Length > 64) {
+        kv |= bits[k + 4] << (64 - shift);
+        bv |= bits[k + 5] << (64 - shift);
+      }
+      const std::uint64_t mask =
+          run.Length < 64 ? (std::uint64_t{1} << run.Length) - 1 : ~std::uint64_t{0};
+      k_out |= (kv & mask) << run.Bit;
+      b_out |= (bv & mask) << run.Bit;
+    }
+    *known = k_out;
+    *blocks = b_out;
+  }
+
+  // Tests line l's moves to the positions in `todo` (word w) against the near walls, a move
+  // stopping at the first wall that blocks it, and adds the blocked ones to *blocked. The work is
+  // counted a move at a time, as the bound may fall between two of them; the memo answers what
+  // it holds. False at a bound.
+  template <class WallTest>
+  bool Test(int l, int w, std::uint64_t todo, bool cross, const WallTest& test,
+            std::uint64_t* blocked, std::uint64_t* known) {
+    if (todo == 0) return true;
+    const auto per_move = std::int64_t(near_.size());
+    if (!budget_->Fits(std::popcount(todo) * per_move)) {
+      // Not all of them fit: one move at a time up to the bound, as a solve without a memo.
+      for (std::uint64_t t = todo; t != 0; t &= t - 1) {
+        const int bit = std::countr_zero(t);
+        const game::TVector& to = pos_[Cell(l, w * 64 + bit)];
+        if (!budget_->Spend(per_move)) return false;
+        for (const Near& near : near_) {
+          if (test(*near.Of, to)) {
+            *blocked |= std::uint64_t{1} << bit;
+            break;
+          }
+        }
+        *known |= std::uint64_t{1} << bit;
+      }
+      return true;
+    }
+    if (!budget_->Spend(std::popcount(todo) * per_move)) return false;
+    std::uint64_t rest = todo, hit = 0;
+    for (const Near& near : near_) {
+      if (rest == 0) break;
+      std::uint64_t ask = rest;
+      if (near.Memo) {
+        std::uint64_t known = 0, blocks = 0;
+        Gather(*near.Memo, w, cross, &known, &blocks);
+        known &= rest;
+        hit |= known & blocks;
+        ask &= ~known;
+      }
+      for (; ask != 0; ask &= ask - 1) {
+        const int bit = std::countr_zero(ask);
+        const int c = w * 64 + bit;
+        const bool blocks = test(*near.Of, pos_[Cell(l, c)]);
+        if (blocks) hit |= std::uint64_t{1} << bit;
+        if (near.Memo && ids_[std::size_t(c)] >= 0) {
+          MoveMemo::Impl::Keep(near.Memo, ids_[std::size_t(c)], cross, blocks);
+        }
+      }
+      rest &= ~hit;
+    }
+    *blocked |= hit;
+    *known |= todo;
+    return true;
+  }
   // The box around line l's free ends at the positions of one word.
   struct Box {
     game::TVector Lo, Hi;
@@ -437,8 +656,12 @@ class Moves {
   std::vector<std::uint64_t> any_contact_, columns_;
   std::vector<Wall> walls_;
   std::vector<Row> rows_;
-  std::vector<Box> boxes_;         // [l * words + w]
-  std::vector<const Wall*> near_;  // the walls one call of Blocked tests
+  std::vector<Box> boxes_;  // [l * words + w]
+  std::vector<Near> near_;  // the walls one call of Blocked tests
+  MoveMemo::Impl* memo_;
+  std::vector<std::int32_t> ids_;  // each position's place in the memo, or -1
+  std::vector<Run> runs_;          // the runs of word w: [run_of_[w], run_of_[w + 1])
+  std::vector<std::int32_t> run_of_;
 };
 
 // Where a commit can go from position a, with `mask` lines finished and `got` ends reached, among
@@ -765,10 +988,10 @@ constexpr const char* kRefused =
 // them, which the exact and the fair search share.
 class Solver::Impl {
  public:
-  Impl(const game::GameState& state, const SolveOptions& options)
-      : state_(state), options_(options), budget_(options_) {}
-  Impl(const game::level::Level& level, const SolveOptions& options)
-      : options_(options), budget_(options_) {
+  Impl(const game::GameState& state, const SolveOptions& options, MoveMemo* memo)
+      : state_(state), options_(options), budget_(options_), memo_(memo) {}
+  Impl(const game::level::Level& level, const SolveOptions& options, MoveMemo* memo)
+      : options_(options), budget_(options_), memo_(memo) {
     refused_ = !InstallLevel(state_, level);
   }
 
@@ -888,13 +1111,14 @@ class Solver::Impl {
     // The pointer's own place is one to commit at only when it lies in the window, and only at a
     // commit point (elsewhere it has a candidate of its own).
     const int first_target = board_.AtCommitPoint && InWindow(board_.P0.X, board_.P0.Y) ? 0 : 1;
-    moves_.emplace(board_, cands_, first_target, &budget_);
+    moves_.emplace(board_, cands_, first_target, &budget_, memo_ ? &memo_->Inner() : nullptr);
   }
 
   game::GameState state_;
   bool refused_ = false;
   const SolveOptions options_;
   Budget budget_;
+  MoveMemo* memo_;
   bool prepared_ = false;
   Board board_;
   int grid_ = 0;
@@ -906,10 +1130,10 @@ class Solver::Impl {
   std::optional<Solution> solved_[2];  // the last solve of each kind, exact and fair
 };
 
-Solver::Solver(const game::GameState& state, const SolveOptions& options)
-    : impl_(std::make_unique<Impl>(state, options)) {}
-Solver::Solver(const game::level::Level& level, const SolveOptions& options)
-    : impl_(std::make_unique<Impl>(level, options)) {}
+Solver::Solver(const game::GameState& state, const SolveOptions& options, MoveMemo* memo)
+    : impl_(std::make_unique<Impl>(state, options, memo)) {}
+Solver::Solver(const game::level::Level& level, const SolveOptions& options, MoveMemo* memo)
+    : impl_(std::make_unique<Impl>(level, options, memo)) {}
 Solver::~Solver() = default;
 Solution Solver::Solve(bool fair) {
   impl_->solved_[fair] = impl_->Run(fair);

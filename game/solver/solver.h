@@ -95,14 +95,35 @@ double DifficultyOf(int par, int candidates, std::uint64_t solutions);
 // The figure as the tools and the editor print it: one decimal place ("17.4").
 std::string FormatDifficulty(double figure);
 
+// The answers of the tests of moves against walls, kept from one solve to the next. Solves of
+// levels that share their lines and most of their walls (as the generator's do, a wall added or
+// taken out at a time) then test only what is new. An answer depends only on the move and the
+// wall, so a solve finds the same with a memo as without, and counts the same work against its
+// bounds; the memo's own memory is bounded by counts. One memo serves one solve at a time.
+class MoveMemo {
+ public:
+  MoveMemo();
+  ~MoveMemo();
+  MoveMemo(const MoveMemo&) = delete;
+  MoveMemo& operator=(const MoveMemo&) = delete;
+
+  class Impl;
+  struct Row;
+  Impl& Inner() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
 // One state made ready to solve: the candidate positions and every move tested are kept for the
 // next solve, so the exact and the fair solve share them. Each solve has its own count of work
 // against the bounds; the memory kept counts against both.
 class Solver {
  public:
-  Solver(const game::GameState& state, const SolveOptions& options);
+  // With a memo, the tests of moves it holds are answered from it and its new ones are kept.
+  Solver(const game::GameState& state, const SolveOptions& options, MoveMemo* memo = nullptr);
   // From the level's start, as Solve(level, options).
-  Solver(const game::level::Level& level, const SolveOptions& options);
+  Solver(const game::level::Level& level, const SolveOptions& options, MoveMemo* memo = nullptr);
   ~Solver();
   Solver(const Solver&) = delete;
   Solver& operator=(const Solver&) = delete;

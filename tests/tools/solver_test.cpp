@@ -222,6 +222,42 @@ TEST_F(SolverTest, FairSolveAfterTheExactOneReusesItsTests) {
   EXPECT_GT(exact.SegmentTests, 0);
 }
 
+// A memo carried from level to level, as walls come and go on the same lines, changes nothing a
+// solve finds or counts: not the commits, states, tests or memory, nor where a bound stops it,
+// also when the bound falls among the moves of one word.
+TEST_F(SolverTest, MemoAcrossLevelsGivesWhatEachSolveFindsAlone) {
+  const std::string lines = "start 80 560 1 1\nstart 300 560 -1 1\nend 560 80\nend 60 120\n";
+  const std::vector<std::string> walls = {"obstacle 200 160 40 1000\n",
+                                          "obstacle 400 -1000 40 1480\n",
+                                          "obstacle 100 300 300 20\n", "obstacle 450 200 20 200\n"};
+  // Walls added one at a time, one tried and taken out again, then each of them left out.
+  const std::vector<std::vector<int>> steps = {
+      {0}, {0, 1}, {0, 1, 2}, {0, 1, 3}, {0, 1, 2, 3}, {1, 2, 3}, {0, 2, 3}, {0, 1, 3}, {0, 1, 2}};
+  for (const std::int64_t tests :
+       {std::int64_t{100'000'000}, std::int64_t{40'000}, std::int64_t{250'000}}) {
+    SCOPED_TRACE("segment tests " + std::to_string(tests));
+    const game::solver::SolveOptions options{.Grid = 20, .MaxSegmentTests = tests};
+    game::solver::MoveMemo memo;
+    for (const auto& step : steps) {
+      std::string text = lines;
+      for (const int w : step) text += walls[std::size_t(w)];
+      SCOPED_TRACE(text);
+      const auto level = Level(text);
+      game::solver::Solver with(level, options, &memo), without(level, options);
+      for (const bool fair : {false, true}) {
+        const auto a = with.Solve(fair), b = without.Solve(fair);
+        EXPECT_EQ(a.Found, b.Found);
+        EXPECT_EQ(a.Bounded, b.Bounded);
+        EXPECT_EQ(a.Why, b.Why);
+        EXPECT_EQ(a.Commits, b.Commits);
+        EXPECT_EQ(a.States, b.States);
+        EXPECT_EQ(a.SegmentTests, b.SegmentTests);
+        EXPECT_EQ(a.PeakBytes, b.PeakBytes);
+      }
+    }
+  }
+}
+
 TEST_F(SolverTest, BoundsInWords) {
   EXPECT_EQ(game::solver::DescribeBounds(game::solver::kShippedBounds),
             "grid 20 px, up to 12 commits, 4000000 states, 100000000 segment tests, 256 MB");
