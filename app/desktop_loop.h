@@ -5,9 +5,7 @@
 #include <functional>
 #include <string>
 
-namespace game {
-class Storage;
-}  // namespace game
+#include "app/desktop_start.h"
 
 namespace platform {
 class Input;
@@ -29,11 +27,12 @@ struct DesktopPace {
   std::function<void(const std::string&)> tell;
 };
 
-// Starts the game on the storage and runs its frames until it ends: paced by the frame timer or,
-// without one, by the same 16 ms grid on the steady clock waiting in the window's event wait (and
-// says so on stderr), with the frame log SKERRILAN_FRAME_LOG asks for (app/frame_log.h). Gives the
-// exit status.
-int RunDesktopGame(game::Storage* storage, platform::Input& input, platform::Screen& screen,
+// Starts the game on the start's storage and runs its frames until it ends: paced by the frame
+// timer or, without one, by the same 16 ms grid on the steady clock waiting in the window's event
+// wait (and says so on stderr), with the frame log SKERRILAN_FRAME_LOG asks for (app/frame_log.h).
+// For --daily the level is made first, on a thread, while the window says so; Escape or closing
+// the window then ends the program as during play. Gives the exit status.
+int RunDesktopGame(const DesktopStart& start, platform::Input& input, platform::Screen& screen,
                    const DesktopPace& pace);
 
 }  // namespace app

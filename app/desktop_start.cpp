@@ -78,14 +78,7 @@ DesktopStart PrepareDesktop(std::span<const std::string_view> args, const char* 
     }
     // Where the progress is kept, the bests are kept beside it.
     start.files->LoadProgress();
-    std::string problem;
-    start.one_level = DailyLevelStorage(*date, *start.files, &problem);
-    if (!start.one_level) {
-      std::fprintf(stderr, "skerrilan: --daily: no level for %s: %s\n", date->Text().c_str(),
-                   problem.c_str());
-      start.exit_status = kExitUsage;
-      return start;
-    }
+    start.daily = date;
   }
   if (number) {
     const std::int32_t highest = HighestReached(*start.files);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/options.h"
+#include "game/daily.h"
 #include "game/file_storage.h"
 #include "game/storage.h"
 
@@ -24,8 +25,10 @@ struct DesktopStart {
   Options options;
   std::unique_ptr<game::Storage> one_level;
   std::unique_ptr<game::FileStorage> files;
+  // The date --daily asks for: its level is made once the window is open (RunDesktopGame).
+  std::optional<game::DailyDate> daily;
 
-  // The level a --level or --daily names, else the files.
+  // The level a --level names, else the files.
   game::Storage* Storage() const {
     return one_level ? one_level.get() : static_cast<game::Storage*>(files.get());
   }

@@ -46,5 +46,5 @@ int main(int argc, char** argv) {
   if (timer) pace.timer_wait = [&] { timer->Wait(); };
   pace.wait_events = [&](int ms) { window->WaitEvents(ms); };
   pace.uploads = [&] { return window->Uploads(); };
-  return app::RunDesktopGame(start.Storage(), *window, *window, pace);
+  return app::RunDesktopGame(start, *window, *window, pace);
 }

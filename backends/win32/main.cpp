@@ -82,5 +82,5 @@ int main() {
   pace.tell = [](const std::string& text) {
     MessageBoxW(nullptr, platform::Widen(text).c_str(), L"Skerrilan", MB_OK | MB_ICONWARNING);
   };
-  return app::RunDesktopGame(start.Storage(), *window, *window, pace);
+  return app::RunDesktopGame(start, *window, *window, pace);
 }

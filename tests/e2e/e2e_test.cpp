@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/daily_making.h"
 #include "game/daily.h"
 #include "game/daily_level.h"
 #include "game/level/level.h"
@@ -19,6 +20,7 @@
 #include "game/records.h"
 #include "game/solver/solver.h"
 #include "harness.h"
+#include "platform/canvas.h"
 #include "tests/backends/posix/reachable_temp.h"
 
 namespace e2e {
@@ -625,6 +627,66 @@ TEST_F(GameTest, DailyLevelOfADateIsPlayedAloneAndKeepsItsBestForTheDate) {
   EXPECT_EQ(decoded->For(20261216), (game::Records::Best{2, -1}));
   EXPECT_EQ(decoded->For(20261217),
             (game::Records::Best{static_cast<std::int32_t>(solution.Commits.size()), -1}));
+}
+
+// The window opens before the daily level is made and says so; Escape or closing the window
+// while it is made ends the program at once, with nothing written, and else the level follows.
+// 2027-10-26 is among the slowest dates to make.
+TEST_F(GameTest, DailyLevelIsMadeWhileTheWindowShowsALine) {
+  install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
+  install_.WriteProgress(1);
+  const game::DailyDate date{2027, 10, 26};
+  std::string problem;
+  const auto daily = game::MakeDailyLevel(date, &problem);
+  ASSERT_TRUE(daily) << problem;
+  const auto level = game::level::DecodeLevel(daily->Bytes, nullptr);
+  ASSERT_TRUE(level);
+
+  // The line's box in the middle of the window, and what is around it.
+  platform::Canvas probe;
+  const int tw = probe.TextWidth(app::kMakingDailyText),
+            th = probe.TextHeight(app::kMakingDailyText);
+  const int x0 = (640 - tw) / 2, y0 = (640 - th) / 2;
+  const auto line_shown = [&](const Game& game, const std::vector<std::uint32_t>& shot) {
+    return CountIn(shot, game.Width(), x0, y0, x0 + tw - 1, y0 + th - 1, kGrey) > 50 &&
+           CountIn(shot, game.Width(), 0, 0, 639, y0 - 1, kWhite) == 640 * y0;
+  };
+  using Clock = std::chrono::steady_clock;
+  const auto ms = [](Clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+  };
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close ? "closed" : "Escape");
+    const auto started = Clock::now();
+    Game game(install_, "/", {}, {"--daily", date.Text()});
+    ASSERT_TRUE(game.HasWindow()) << game.StderrText();
+    const auto opened = Clock::now();
+    ASSERT_TRUE(game.WaitFor([&](const auto& shot) { return line_shown(game, shot); }))
+        << "the line while the level is made";
+    const auto asked = Clock::now();
+    close ? game.SendCloseRequest() : game.Key("Escape");
+    EXPECT_EQ(game.WaitExit(), 0) << game.StderrText();
+    std::printf("window after %lld ms; the end %lld ms after it was asked\n",
+                static_cast<long long>(ms(opened - started)),
+                static_cast<long long>(ms(Clock::now() - asked)));
+    EXPECT_EQ(ReadProgress(install_.Dir()), 1);
+    EXPECT_FALSE(fs::exists(install_.Dir() / "daily"));
+  }
+
+  // Left to make it, the line gives way to the level: its first end, where the line was not.
+  Game game(install_, "/", {}, {"--daily", date.Text()});
+  ASSERT_TRUE(game.HasWindow()) << game.StderrText();
+  const auto& end = level->Ends.front();
+  ASSERT_TRUE(end.X >= 12 && end.Y >= 12 && end.X < 628 && end.Y < 628);
+  EXPECT_TRUE(game.WaitFor(
+      [&](const auto& shot) {
+        return !line_shown(game, shot) && CountIn(shot, game.Width(), end.X - 12, end.Y - 12,
+                                                  end.X + 12, end.Y + 12, kGrey) > 0;
+      },
+      std::chrono::seconds(60)))
+      << "the daily level's end at " << end.X << ", " << end.Y;
+  game.Key("Escape");
+  EXPECT_EQ(game.WaitExit(), 0) << game.StderrText();
 }
 
 TEST_F(GameTest, BadCommandLineEndsWithStatusTwoAndOpensNoWindow) {
