@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -17,9 +19,48 @@
 
 namespace app {
 
+using platform::Canvas;
+
+// What a frame draws under the free segments, drawn once and kept: the level's cleared
+// background, its ends, its walls and its committed segments, in the game's order.
+class SceneLayer {
+ public:
+  // Draws on whatever was committed since, or everything anew when anything under the committed
+  // segments changed, or what every pixel depends on (the clear colour, the line width, the end
+  // image, another list of committed segments).
+  void Update(const Canvas& canvas, const game::GameState& state,
+              const platform::Image* end_image);
+  const Canvas& Picture() const { return canvas_; }
+  // The colour a whole drawing holds after the layer's part, when that part set one.
+  std::optional<std::uint32_t> ColorLeft() const { return left_; }
+  // Another number whenever the picture changed.
+  std::uint64_t Generation() const { return generation_; }
+
+ private:
+  // An end or a wall as everything its pixels depend on: which kind, its position's and size's
+  // bits, fin; an empty slot as its kind alone.
+  using Fixed = std::array<std::uint32_t, 5>;
+  static Fixed Of(const std::shared_ptr<game::TEnd>& end);
+  static Fixed Of(const std::shared_ptr<game::TObstacle>& wall);
+  bool SameFixed(const game::GameState& state) const;
+  void Redraw(const game::GameState& state, const platform::Image* end_image);
+
+  Canvas canvas_;
+  bool drawn_ = false;
+  std::uint32_t clear_ = 0;
+  std::uint32_t line_width_ = 0;
+  const platform::Image* image_ = nullptr;
+  std::vector<Fixed> fixed_;
+  // Held so that neither address can be taken by another list or record while compared with.
+  std::shared_ptr<const game::TList> list_;
+  std::shared_ptr<const game::TLine> last_;
+  std::size_t segments_ = 0;
+  std::optional<std::uint32_t> left_;
+  std::uint64_t generation_ = 0;
+};
+
 namespace {
 
-using platform::Canvas;
 using platform::Rect;
 
 constexpr const char* kClosingWord = "fertig";
@@ -36,6 +77,8 @@ class Draw {
   virtual void DrawLine(float x1, float y1, float x2, float y2) = 0;
   virtual void DrawText(const char* text, float x, float y) = 0;
   virtual void DrawRing(float x, float y) = 0;
+  // The layer's pixels, background and all.
+  virtual void DrawLayer(const SceneLayer& layer) = 0;
   // The colour the next call draws with, packed as Canvas::Rgb packs it.
   virtual std::uint32_t Color() const = 0;
 
@@ -46,7 +89,10 @@ class Draw {
 class Paint final : public Draw {
  public:
   explicit Paint(Canvas& canvas) : canvas_(canvas) {}
-  void SetColor(int r, int g, int b) override { canvas_.SetColor(r, g, b); }
+  void SetColor(int r, int g, int b) override {
+    canvas_.SetColor(r, g, b);
+    set_any_ = true;
+  }
   void DrawImage(const platform::Image* image, float x, float y) override {
     if (image) canvas_.DrawImage(*image, x, y);
   }
@@ -68,11 +114,18 @@ class Paint final : public Draw {
       }
     }
   }
+  void DrawLayer(const SceneLayer& layer) override { canvas_.CopyFrom(layer.Picture()); }
   std::uint32_t Color() const override { return canvas_.Color(); }
+  bool SetAny() const { return set_any_; }
 
  private:
   Canvas& canvas_;
+  bool set_any_ = false;
 };
+
+void SetPacked(Draw& d, std::uint32_t rgb) {
+  d.SetColor(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
+}
 
 // Colour is carried over deliberately: the closing word takes whatever was set last.
 void DarkGrey(Draw& d) {
@@ -110,13 +163,22 @@ void WalkObstacles(const game::GameState& state, Draw& d) {
   }
 }
 
-void WalkLines(const game::GameState& state, Draw& d) {
-  if (state.DoneLines) {
-    for (const auto& line : *state.DoneLines) Walk(*line, d);
-  }
+// The committed segments from the first-th on.
+void WalkDone(const game::GameState& state, std::size_t first, Draw& d) {
+  if (!state.DoneLines) return;
+  const game::TList& done = *state.DoneLines;
+  for (std::size_t i = first; i < done.size(); ++i) Walk(*done[i], d);
+}
+
+void WalkFree(const game::GameState& state, Draw& d) {
   for (const auto& line : state.Lines) {
     if (line) Walk(*line, d);
   }
+}
+
+void WalkLines(const game::GameState& state, Draw& d) {
+  WalkDone(state, 0, d);
+  WalkFree(state, d);
 }
 
 // A ring far off the canvas leaves no pixel on it; leaving it out keeps its pixel loop small.
@@ -136,7 +198,7 @@ void WalkAsked(const Asked& asked, Draw& d) {
     if (RingNearCanvas(p)) d.DrawRing(p.X, p.Y);
   }
   if (!asked.message.empty()) d.DrawText(asked.message.c_str(), kMessageX, kMessageY);
-  d.SetColor(int(left >> 16 & 0xFF), int(left >> 8 & 0xFF), int(left & 0xFF));
+  SetPacked(d, left);
 }
 
 // The frame: the level, or only the closing word in the middle of the canvas.
@@ -152,6 +214,20 @@ void WalkGame(const Canvas& canvas, const game::GameState& state, const platform
     WalkLines(state, d);
     WalkAsked(asked, d);
   }
+}
+
+// The same frame with the layer standing for its first part, when there is a level to draw.
+void WalkFrame(const Canvas& canvas, const game::GameState& state,
+               const platform::Image* end_image, const Asked& asked, const SceneLayer* layer,
+               Draw& d) {
+  if (!layer || state.Finished != 0) {
+    WalkGame(canvas, state, end_image, asked, d);
+    return;
+  }
+  d.DrawLayer(*layer);
+  if (const auto left = layer->ColorLeft()) SetPacked(d, *left);
+  WalkFree(state, d);
+  WalkAsked(asked, d);
 }
 
 // The pixels of the box from (x0, y0) to (x1, y1), either way round, widened by `margin` on
@@ -186,9 +262,78 @@ std::uint32_t TextKey(const char* text) {
   return h;
 }
 
-enum Kind : std::uint32_t { kEnd = 1, kObstacle, kLine, kWord, kRing };
+enum Kind : std::uint32_t { kEnd = 1, kObstacle, kLine, kWord, kRing, kLayer };
 
 }  // namespace
+
+SceneLayer::Fixed SceneLayer::Of(const std::shared_ptr<game::TEnd>& end) {
+  if (!end) return {kEnd};
+  return {kEnd, Bits(end->Position->X), Bits(end->Position->Y), std::uint32_t(end->fin), 1};
+}
+
+SceneLayer::Fixed SceneLayer::Of(const std::shared_ptr<game::TObstacle>& wall) {
+  if (!wall) return {kObstacle};
+  return {kObstacle, Bits(wall->Position->X), Bits(wall->Position->Y), Bits(wall->Size->X),
+          Bits(wall->Size->Y)};
+}
+
+bool SceneLayer::SameFixed(const game::GameState& state) const {
+  if (fixed_.size() != state.Ends.size() + state.Obstacles.size()) return false;
+  auto at = fixed_.begin();
+  for (const auto& end : state.Ends) {
+    if (*at++ != Of(end)) return false;
+  }
+  for (const auto& wall : state.Obstacles) {
+    if (*at++ != Of(wall)) return false;
+  }
+  return true;
+}
+
+void SceneLayer::Redraw(const game::GameState& state, const platform::Image* end_image) {
+  fixed_.clear();
+  for (const auto& end : state.Ends) fixed_.push_back(Of(end));
+  for (const auto& wall : state.Obstacles) fixed_.push_back(Of(wall));
+  canvas_.ResetClip();
+  canvas_.Cls();
+  Paint paint(canvas_);
+  WalkEnds(state, end_image, paint);
+  WalkObstacles(state, paint);
+  left_ = paint.SetAny() ? std::optional(canvas_.Color()) : std::nullopt;
+  list_ = state.DoneLines;
+  last_.reset();
+  segments_ = 0;
+}
+
+void SceneLayer::Update(const Canvas& canvas, const game::GameState& state,
+                        const platform::Image* end_image) {
+  const std::size_t segments = state.DoneLines ? state.DoneLines->size() : 0;
+  // Committed records never change and a list only grows, so the same list, still holding the
+  // last segment drawn where it was, holds every segment drawn as it was drawn.
+  const bool same_list = drawn_ && state.DoneLines == list_ && segments >= segments_ &&
+                         (segments_ == 0 || (*list_)[segments_ - 1] == last_);
+  const bool same = same_list && clear_ == canvas.ClearColor() &&
+                    line_width_ == Bits(canvas.LineWidth()) && image_ == end_image &&
+                    SameFixed(state);
+  if (!same) {
+    clear_ = canvas.ClearColor();
+    line_width_ = Bits(canvas.LineWidth());
+    image_ = end_image;
+    canvas_.SetClearColor(int(clear_ >> 16 & 0xFF), int(clear_ >> 8 & 0xFF), int(clear_ & 0xFF));
+    canvas_.SetLineWidth(canvas.LineWidth());
+    Redraw(state, end_image);
+    drawn_ = true;
+    ++generation_;
+  }
+  if (segments > segments_) {
+    // In order after the ones drawn, as a whole drawing lays them.
+    Paint paint(canvas_);
+    WalkDone(state, segments_, paint);
+    if (paint.SetAny()) left_ = canvas_.Color();
+    segments_ = segments;
+    last_ = state.DoneLines->back();
+    if (same) ++generation_;
+  }
+}
 
 void Render(const game::TStart&, Canvas&) {}
 
@@ -300,7 +445,8 @@ DrawnFrame DrawnFrame::Capture(const Canvas& canvas, const game::GameState& stat
 }
 
 void DrawnFrame::CaptureInto(const Canvas& canvas, const game::GameState& state,
-                             const platform::Image* end_image, const Asked& asked) {
+                             const platform::Image* end_image, const Asked& asked,
+                             const SceneLayer* layer) {
   // Each element as the drawing walks it: the colour the canvas would hold when it is drawn, and
   // the boxes its pixels fall in.
   class Describe final : public Draw {
@@ -340,6 +486,11 @@ void DrawnFrame::CaptureInto(const Canvas& canvas, const game::GameState& state,
       frame_.Add({kRing, color_, {Bits(x), Bits(y)}},
                  BoxAround(x - outer, y - outer, x + outer, y + outer, 0));
     }
+    void DrawLayer(const SceneLayer& layer) override {
+      // Under every pixel, whatever colour was set before it.
+      const std::uint64_t g = layer.Generation();
+      frame_.Add({kLayer, 0, {std::uint32_t(g), std::uint32_t(g >> 32)}}, Canvas::FullCanvas());
+    }
     std::uint32_t Color() const override { return color_; }
 
    private:
@@ -355,7 +506,7 @@ void DrawnFrame::CaptureInto(const Canvas& canvas, const game::GameState& state,
   settings_ = {std::uint32_t(state.Finished), canvas.ClearColor(), Bits(canvas.LineWidth()),
                end_image};
   Describe describe(*this, canvas);
-  WalkGame(canvas, state, end_image, asked, describe);
+  WalkFrame(canvas, state, end_image, asked, layer, describe);
 }
 
 namespace {
@@ -473,6 +624,9 @@ class PaintInClip final : public Draw {
   void DrawRing(float x, float y) override {
     if (Next()) paint_.DrawRing(x, y);
   }
+  void DrawLayer(const SceneLayer& layer) override {
+    if (Next()) paint_.DrawLayer(layer);
+  }
   std::uint32_t Color() const override { return paint_.Color(); }
 
  private:
@@ -495,19 +649,46 @@ class PaintInClip final : public Draw {
 
 }  // namespace
 
+Scene::Scene() = default;
+Scene::~Scene() = default;
+Scene::Scene(Scene&&) noexcept = default;
+Scene& Scene::operator=(Scene&&) noexcept = default;
+
 std::size_t Scene::ElementsOf(const game::GameState& state, const Asked& asked) {
   if (state.Finished != 0) return 1;
-  return state.Ends.size() + state.Obstacles.size() + state.Lines.size() +
-         (state.DoneLines ? state.DoneLines->size() : 0) + asked.rings.size() + 1;
+  // Ends, walls and committed segments are the layer's: one element whatever it holds.
+  return 1 + state.Lines.size() + asked.rings.size() + 1;
 }
+
+namespace {
+
+// A frame over what the canvas holds inside its clip: the layer's copy covers all of it, without
+// one the clip is cleared first.
+void DrawOver(Canvas& canvas, const game::GameState& state, const platform::Image* end_image,
+              const Asked& asked, const SceneLayer* layer) {
+  if (!layer) canvas.Cls();
+  Paint paint(canvas);
+  WalkFrame(canvas, state, end_image, asked, layer, paint);
+}
+
+}  // namespace
 
 bool Scene::Render(Canvas& canvas, platform::Screen& screen, const game::GameState& state,
                    const platform::Image* end_image, const Asked& asked) {
+  const SceneLayer* layer = nullptr;
+  if (state.Finished == 0) {
+    if (!layer_) layer_ = std::make_unique<SceneLayer>();
+    layer_->Update(canvas, state, end_image);
+    layer = layer_.get();
+  }
   if (ElementsOf(state, asked) > kMostCompared) {
     // Comparing this many elements, then drawing them again wherever they moved, costs more than
     // drawing them all: every frame is drawn whole, and no frame is kept to compare with.
-    if (shown_ || drawn_whole_) canvas.Cls();
-    DrawGame(canvas, state, end_image, asked);
+    if (shown_ || drawn_whole_) {
+      DrawOver(canvas, state, end_image, asked, layer);
+    } else {
+      DrawGame(canvas, state, end_image, asked);
+    }
     const Rect all[] = {Canvas::FullCanvas()};
     screen.Present(canvas, all);
     shown_.reset();
@@ -516,13 +697,16 @@ bool Scene::Render(Canvas& canvas, platform::Screen& screen, const game::GameSta
   }
   DrawnFrame next;
   std::swap(next, spare_);
-  next.CaptureInto(canvas, state, end_image, asked);
+  next.CaptureInto(canvas, state, end_image, asked, layer);
   std::vector<Rect> changes{Canvas::FullCanvas()};
   if (!shown_) {
     // The first frame is drawn over the canvas as it came; after frames drawn whole, over a
     // cleared one as they were.
-    if (drawn_whole_) canvas.Cls();
-    DrawGame(canvas, state, end_image, asked);
+    if (drawn_whole_) {
+      DrawOver(canvas, state, end_image, asked, layer);
+    } else {
+      DrawGame(canvas, state, end_image, asked);
+    }
   } else {
     // Every later one over a cleared canvas, so the second differs from the first wherever the
     // two backgrounds do.
@@ -539,14 +723,14 @@ bool Scene::Render(Canvas& canvas, platform::Screen& screen, const game::GameSta
     if (changes.empty()) changes.push_back({});
     for (const Rect& box : changes) {
       canvas.SetClip(box);
-      canvas.Cls();
       if (Area(box) * 2 > Area(Canvas::FullCanvas())) {
         // Most elements reach into a box that big: testing each would only add to drawing it.
-        DrawGame(canvas, state, end_image, asked);
+        DrawOver(canvas, state, end_image, asked, layer);
         continue;
       }
+      if (!layer) canvas.Cls();
       PaintInClip paint(canvas, next);
-      WalkGame(canvas, state, end_image, asked, paint);
+      WalkFrame(canvas, state, end_image, asked, layer, paint);
     }
     canvas.ResetClip();
     if (changes.front().Empty()) changes.clear();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +29,8 @@ struct TLine;
 }  // namespace game
 
 namespace app {
+
+class SceneLayer;
 
 // The drawing of the model's types, under the names the model gives them.
 void Render(const game::TStart& start, platform::Canvas& canvas);  // starts have no marker
@@ -104,9 +107,11 @@ class DrawnFrame {
 
  private:
   friend class Scene;
-  // Capture into this frame, keeping its lists' room.
+  // Capture into this frame, keeping its lists' room. With a layer, what it holds is one element
+  // standing for all of it, a change of the layer a change of the whole canvas.
   void CaptureInto(const platform::Canvas& canvas, const game::GameState& state,
-                   const platform::Image* end_image, const Asked& asked);
+                   const platform::Image* end_image, const Asked& asked,
+                   const SceneLayer* layer = nullptr);
   struct Settings {
     std::uint32_t finished = 0;
     std::uint32_t clear = 0;
@@ -126,20 +131,33 @@ class DrawnFrame {
 // and presents those boxes. The canvas keeps the picture on show between frames. The first
 // frame is drawn over the canvas as it came and shown whole. A frame of more than kMostCompared
 // elements is drawn and shown whole, every time.
+//
+// What only a commit, an undo, a restart or a level change alters (the cleared background, the
+// ends, the walls and the committed segments) is kept drawn on a layer of its own, so a frame
+// copies it and draws only the free segments and what was asked on top: each click adds a
+// segment per line, and a frame must not cost more the longer a level is played. A commit draws
+// only its new segments onto the layer; a change of an end or a wall draws the layer anew.
 class Scene {
  public:
-  // Past this many elements (ends, walls, lines and what was asked), describing and comparing
-  // two frames costs more than drawing one whole, whatever changed.
+  // Past this many elements (free segments, what was asked, and one for the layer), describing
+  // and comparing two frames costs more than drawing one whole, whatever changed.
   static constexpr std::size_t kMostCompared = 400;
+
+  Scene();
+  ~Scene();
+  Scene(Scene&&) noexcept;
+  Scene& operator=(Scene&&) noexcept;
 
   // False, with nothing drawn or presented, when the frame is the picture already on show.
   bool Render(platform::Canvas& canvas, platform::Screen& screen, const game::GameState& state,
               const platform::Image* end_image, const Asked& asked = {});
 
-  // The elements a frame of the state shows, from the counts alone.
+  // The elements a frame of the state shows over the layer, from the counts alone.
   static std::size_t ElementsOf(const game::GameState& state, const Asked& asked);
 
  private:
+  // Only allocated once a level is drawn.
+  std::unique_ptr<SceneLayer> layer_;
   std::optional<DrawnFrame> shown_;
   // The frame before the one on show, whose lists the next capture reuses.
   DrawnFrame spare_;

@@ -284,4 +284,19 @@ void Canvas::Cls() {
   for (int y = 1; y < clip_.h; ++y) std::memcpy(first + std::size_t(y) * kWidth, first, bytes);
 }
 
+void Canvas::CopyFrom(const Canvas& other) {
+  if (clip_.Empty()) return;
+  const std::size_t first = std::size_t(clip_.y) * kWidth + clip_.x;
+  const std::size_t bytes = std::size_t(clip_.w) * sizeof(pixels_[0]);
+  if (clip_.w == kWidth) {
+    // Whole rows lie end to end: one copy.
+    std::memcpy(pixels_.data() + first, other.pixels_.data() + first, bytes * clip_.h);
+    return;
+  }
+  for (int y = 0; y < clip_.h; ++y) {
+    const std::size_t at = first + std::size_t(y) * kWidth;
+    std::memcpy(pixels_.data() + at, other.pixels_.data() + at, bytes);
+  }
+}
+
 }  // namespace platform

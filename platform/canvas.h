@@ -44,6 +44,9 @@ class Canvas {
   int TextHeight(std::string_view text) const;
   // Fills the clip rectangle with the clear colour.
   void Cls();
+  // Takes the other canvas's pixels inside this one's clip, as they are: a picture drawn once
+  // and shown under many frames.
+  void CopyFrom(const Canvas& other);
 
   // Every drawing call, Cls included, writes only inside the clip, and writes there exactly the
   // pixels it would write without one. The whole canvas until set; kept between frames.

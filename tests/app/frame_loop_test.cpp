@@ -197,11 +197,16 @@ TEST(SceneBoxes, RandomLinesShowWhatAWholeRedrawShows) {
   Recorder scene_screen, full_screen;
   app::Scene scene;
   for (int frame = 0; frame < 400; ++frame) {
-    // Some frames change nothing, most move a free end or two, a few move a committed segment.
+    // Some frames change nothing, most move a free end or two, a few move a committed segment:
+    // as an undo does, in a new list with a record of its own, since committed ones never change.
     const int changes = int(rng() % 4);
     for (int c = 0; c < changes; ++c) {
-      auto& list = rng() % 4 == 0 ? *state.DoneLines : state.Lines;
-      auto& line = *list[rng() % list.size()];
+      const bool done = rng() % 4 == 0;
+      if (done) state.DoneLines = std::make_shared<game::TList>(*state.DoneLines);
+      auto& list = done ? *state.DoneLines : state.Lines;
+      auto& slot = list[rng() % list.size()];
+      if (done) slot = std::make_shared<game::TLine>(*slot);
+      auto& line = *slot;
       if (rng() % 3 == 0) {
         line.Position = game::CopyVec({coordinate(), coordinate()});
       }

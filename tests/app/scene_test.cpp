@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "game/model.h"
 #include "game/rules.h"
 #include "game/state.h"
+#include "game/storage.h"
 #include "platform/canvas.h"
 #include "platform/image.h"
 #include "platform/scripted_input.h"
@@ -76,8 +78,8 @@ const GridLevel kLevels[] = {
     {"ThreeHundredLongLines", 300, 36, 1, 25, 0},
     {"HundredLinesEveryThirdMoving", 100, 60, 3, 4, 8},
     {"FortyLinesBlockedAndFree", 40, 90, 2, 3, 60},
-    // Compared at first; its first commit takes it past the most the scene compares.
-    {"CommitsPastTheMostCompared", 390, 30, 1, 1, 0},
+    // Compared, and kept so by its commits: the committed segments are drawn under the free ones.
+    {"CommitsOnTheMostCompared", 390, 30, 1, 1, 0},
 };
 
 class SceneOnBigLevels : public ::testing::TestWithParam<GridLevel> {
@@ -235,6 +237,190 @@ TEST(DrawnFrameChanges, CoverEveryChangeWithinTheCanvasArea) {
     }
     EXPECT_EQ(uncovered, 0u);
   }
+}
+
+// A screen that keeps the picture, as Recorder does, and the area the last present brought.
+class AreaRecorder final : public platform::Screen {
+ public:
+  void Present(const Canvas& canvas, std::span<const Rect> changed) override {
+    shown.Present(canvas, changed);
+    area = 0;
+    for (const Rect& r : changed) {
+      const Rect in = platform::Intersect(r, Canvas::FullCanvas());
+      area += in.Empty() ? 0 : std::int64_t(in.w) * in.h;
+    }
+  }
+  app_test::Recorder shown;
+  std::int64_t area = 0;
+};
+
+// What a step of play does to the game before its frame.
+enum class Act { kPlay, kKeep, kUndo, kRedo, kRestart, kLevelTwo, kWider, kBackground, kImage };
+// What the step's present must bring: anything, less than a quarter of the canvas, all of it.
+enum class Brings { kAny, kPart, kWhole };
+
+struct PlayStep {
+  const char* what;
+  Act act;
+  ScriptStep input;
+  int repeat = 1;  // the motion turns back on every second time, so the lines stay near
+  bool asked = false;
+  Brings brings = Brings::kAny;
+  // After the step, when not -1: the committed segments, and the ends reached.
+  int committed = -1;
+  int fins = -1;
+};
+
+// Level 1 has more free lines than the scene compares; level 2 two lines, one following the
+// pointer, one twice as far, a wall across the window beside them and an end for each; no level 3.
+game::MemoryStorage TwoLevels() {
+  game::level::Level big = MakeLevel({"", 450, 14, 1, 1, 0});
+  big.Obstacles = {{300, 500, 30, 20}};
+  game::level::Level small;
+  small.Starts = {{100, 100, 1, 1}, {100, 300, 2, 2}};
+  small.Ends = {{140, 130}, {200, 400}};
+  small.Obstacles = {{250, 0, 20, 640}};
+  game::MemoryStorage storage;
+  for (auto* level : {&big, &small}) level->Header = game::level::NaturalCounts(*level);
+  storage.PutLevel(1, game::level::EncodeLevel(big));
+  storage.PutLevel(2, game::level::EncodeLevel(small));
+  return storage;
+}
+
+const PlayStep kPlay[] = {
+    {"the first frame, over the canvas as it came", Act::kPlay, {0, 0}},
+    {"450 lines move", Act::kPlay, {4, 2}, 1, false, Brings::kWhole},
+    {"a click commits a segment of each", Act::kPlay, {0, 0, 1}, 1, false, Brings::kWhole, 450},
+    {"they move on", Act::kPlay, {-3, 5}},
+    {"a second click", Act::kPlay, {0, 0, 1}, 1, false, Brings::kAny, 900},
+    {"kept for an undo", Act::kKeep, {6, -2}},
+    {"a third click", Act::kPlay, {0, 0, 1}, 1, false, Brings::kAny, 1350},
+    {"undone: the list of two clicks again", Act::kUndo, {0, 0}, 1, false, Brings::kAny, 900},
+    {"another third click, elsewhere", Act::kPlay, {-7, 4, 1}, 1, false, Brings::kAny, 1350},
+    {"redone: the first third click's list, as long", Act::kRedo, {0, 0}, 1, false,
+     Brings::kAny, 1350},
+    {"wider lines", Act::kWider, {1, 0}},
+    {"another background", Act::kBackground, {-1, 0}},
+    {"another end image", Act::kImage, {0, 1}},
+    {"a hint asked over the layer", Act::kPlay, {1, 1}, 1, true},
+    {"the level started again", Act::kRestart, {0, 0}, 1, false, Brings::kAny, 0},
+    {"its lines move", Act::kPlay, {2, 2}},
+    {"the small level chosen", Act::kLevelTwo, {0, 0}},
+    {"its lines move", Act::kPlay, {8, 4}, 1, false, Brings::kPart},
+    {"a click", Act::kPlay, {0, 0, 1}, 1, false, Brings::kAny, 2},
+    {"on, and a second click", Act::kPlay, {12, 6, 1}, 1, false, Brings::kAny, 4},
+    {"more clicks than the scene compares elements", Act::kPlay, {3, 1, 1}, 220, false,
+     Brings::kAny, 444},
+    {"a move draws only around the lines", Act::kPlay, {3, 1}, 1, false, Brings::kPart},
+    {"and back", Act::kPlay, {-3, -1}, 1, true, Brings::kPart},
+    {"a click changes the layer", Act::kPlay, {0, 0, 1}, 1, false, Brings::kWhole, 446, 0},
+    {"kept for an undo", Act::kKeep, {20, 20}},
+    {"a click reaches an end", Act::kPlay, {0, 0, 1}, 1, false, Brings::kAny, 448, 1},
+    {"the ends drawn with the first image again", Act::kImage, {0, 0}},
+    {"undone: the end open again", Act::kUndo, {0, 0}, 1, false, Brings::kAny, 446, 0},
+    {"redone", Act::kRedo, {0, 0}, 1, false, Brings::kAny, 448, 1},
+    {"the second line onto its end", Act::kPlay, {10, 20}},
+    {"through the wall", Act::kPlay, {120, 0}},
+    {"a click the wall blocks", Act::kPlay, {0, 0, 1}, 1, false, Brings::kAny, 448},
+    {"back", Act::kPlay, {-120, 0}, 1, true},
+    {"a click reaches the second end", Act::kPlay, {0, 0, 1}, 1, false, Brings::kAny, 449, 2},
+    {"undone, both lines free and into the wall", Act::kUndo, {150, 0}, 1, false, Brings::kAny,
+     446, 0},
+    // No free line is drawn over the layer, so its colour is the one left.
+    {"redone: no free line left", Act::kRedo, {0, 0}, 1, false, Brings::kAny, 449, 2},
+    {"a click leaves the level: the closing word", Act::kPlay, {0, 0, 1}},
+    {"the closing word stays", Act::kPlay, {5, 5}},
+};
+
+// Played by the rules from a level of many lines to a small one and on to the closing word, the
+// scene shows, frame after frame, what a whole drawing of the frame on a cleared canvas shows,
+// and leaves the canvas with the colour that drawing leaves, which the closing word takes.
+TEST(SceneLayer, ShowsWhatAWholeDrawingShowsThroughCommitsUndoRestartAndLevels) {
+  game::MemoryStorage storage = TwoLevels();
+  platform::ScriptedInput input;
+  input.KeepCalls(false);
+  game::GameState state;
+  game::GameContext context;
+  context.InputSource = &input;
+  context.StorageSource = &storage;
+  context.EndImage = Marker();
+  state.Level = 1;
+  ASSERT_EQ(game::LoadLevel(state, context, state.Level), game::kLevelLoaded);
+  Canvas scene_canvas, full_canvas;
+  app::SetUpCanvas(scene_canvas);
+  app::SetUpCanvas(full_canvas);
+  AreaRecorder scene_screen;
+  app_test::Recorder full_screen;
+  app::Scene scene;
+  game::GameState kept, before_undo;
+  const app::Asked hint{{{150, 150}, {-3, 320}}, "Hint: here"};
+  std::shared_ptr<platform::Image> other = Marker();
+  other->Width = other->Height = 15;
+  other->Pixels.assign(15 * 15, 0xFF8080FFu);
+  std::shared_ptr<const platform::Image> other_image = other;
+  for (const PlayStep& step : kPlay) {
+    for (int r = 0; r < step.repeat; ++r) {
+      SCOPED_TRACE(testing::Message() << step.what << " (" << r << ")");
+      switch (step.act) {
+        case Act::kPlay:
+          break;
+        case Act::kKeep:
+          kept = state;
+          break;
+        case Act::kUndo:
+          before_undo = state;
+          state = kept;
+          break;
+        case Act::kRedo:
+          state = before_undo;
+          break;
+        case Act::kRestart:
+          ASSERT_EQ(game::LoadLevel(state, context, state.Level), game::kLevelLoaded);
+          break;
+        case Act::kWider:
+          for (Canvas* c : {&scene_canvas, &full_canvas}) c->SetLineWidth(3.0f);
+          break;
+        case Act::kBackground:
+          for (Canvas* c : {&scene_canvas, &full_canvas}) c->SetClearColor(250, 240, 230);
+          break;
+        case Act::kImage:
+          std::swap(context.EndImage, other_image);
+          break;
+        case Act::kLevelTwo:
+          state.Level = 2;
+          ASSERT_EQ(game::LoadLevel(state, context, state.Level), game::kLevelLoaded);
+          break;
+      }
+      const int turn = r % 2 ? -1 : 1;
+      input.Queue({step.input.dx * turn, step.input.dy * turn, step.input.presses});
+      game::UpdateGame(state, context);
+      const app::Asked& asked = step.asked ? hint : app::Asked{};
+      scene.Render(scene_canvas, scene_screen, state, context.EndImage.get(), asked);
+      // The first frame over the canvas as it came, every later one over a cleared canvas.
+      if (full_screen.presents > 0) full_canvas.Cls();
+      app::DrawGame(full_canvas, state, context.EndImage.get(), asked);
+      full_screen.PresentAll(full_canvas);
+      ASSERT_EQ(scene_screen.shown.Picture(), full_screen.Picture());
+      ASSERT_EQ(scene_canvas.Color(), full_canvas.Color());
+      if (r + 1 < step.repeat) continue;
+      if (step.committed >= 0) {
+        EXPECT_EQ(state.DoneLines->size(), std::size_t(step.committed));
+      }
+      if (step.fins >= 0) {
+        EXPECT_EQ(std::count_if(state.Ends.begin(), state.Ends.end(),
+                                [](const auto& end) { return end && end->fin != 0; }),
+                  step.fins);
+      }
+      const std::int64_t whole = std::int64_t(Canvas::kWidth) * Canvas::kHeight;
+      if (step.brings == Brings::kPart) {
+        EXPECT_LT(scene_screen.area, whole / 4);
+      } else if (step.brings == Brings::kWhole) {
+        EXPECT_EQ(scene_screen.area, whole);
+      }
+    }
+  }
+  // The script did what its steps say.
+  EXPECT_EQ(state.Finished, 1);
 }
 
 }  // namespace

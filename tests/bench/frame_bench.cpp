@@ -185,6 +185,46 @@ void GridLevel(benchmark::State& state) {
   bench_game = game::Game();
 }
 
+// The frame after `clicks` clicks, each committing every line that can move: every click keeps
+// each line's segment, so what the frame could have to draw grows with the clicks. Level 0 is
+// the grid of the most records, any other number the shipped level; the frame as the game runs
+// it beside the rules and a whole redraw.
+void AfterClicks(benchmark::State& state) {
+  Frame frame;
+  if (!SetUpGame(state, frame)) return;
+  const auto level = static_cast<std::int32_t>(state.range(0));
+  if (level == 0) {
+    BuildGridLevel(int(game::level::kMostRecords), 0);
+  } else if (game::LoadLevel(bench_game.State, bench_game.Context, level) != game::kLevelLoaded) {
+    state.SkipWithError("cannot load the level");
+    return;
+  }
+  const long clicks = state.range(1);
+  const auto part = static_cast<GridPart>(state.range(2));
+  app::Scene scene;
+  const auto render = [&] {
+    scene.Render(frame.canvas, frame.screen, bench_game.State, bench_game.Context.EndImage.get());
+  };
+  render();
+  for (long i = 0; i < clicks; ++i) {
+    // To and fro, so the lines stay near their starts, clear of the ends.
+    const int d = i % 2 ? -1 : 1;
+    frame.input.Queue({5 * d, 3 * d, 1});
+    game::UpdateGame(bench_game.State, bench_game.Context);
+    if (part == kGridFrame) render();
+  }
+  for (auto _ : state) {
+    frame.Update();
+    if (part == kGridFrame) render();
+    if (part == kGridWholeRedraw) frame.Render();
+  }
+  const char* names[] = {"frame: rules and scene", "rules", "scene", "rules and whole redraw"};
+  state.SetLabel(names[part]);
+  const auto& done = bench_game.State.DoneLines;
+  state.counters["committed"] = done ? double(done->size()) : 0;
+  bench_game = game::Game();
+}
+
 // The shipped levels with the most lines (16) and the most obstacles among four-line levels (15).
 BENCHMARK(ShippedLevel)->Arg(15)->Arg(16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Stress)
@@ -213,6 +253,14 @@ BENCHMARK(GridLevel)
     ->ArgsProduct({{kMostRecords}, {0}, {kGridFrame, kGridScene, kGridWholeRedraw}})
     ->ArgsProduct({{316}, {kMostLineTests / 316}, {kGridFrame, kGridRules, kGridWholeRedraw}})
     ->ArgsProduct({{2000}, {kMostLineTests / 2000}, {kGridFrame, kGridRules, kGridWholeRedraw}})
+    ->Unit(benchmark::kMicrosecond);
+
+// A level's frame must not grow dearer with play: the largest level and the shipped level with
+// the most lines (five), after up to 1000 clicks.
+BENCHMARK(AfterClicks)
+    ->ArgNames({"level", "clicks", "part"})
+    ->ArgsProduct({{0}, {0, 10, 50}, {kGridFrame, kGridWholeRedraw}})
+    ->ArgsProduct({{16}, {0, 10, 50, 1000}, {kGridFrame, kGridWholeRedraw}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -497,12 +497,19 @@ TEST_P(CanvasClip, WritesOnlyInsideAndThereExactlyWhatTheFullDrawingWrites) {
   clipped.SetClearColor(1, 2, 3);
   Canvas cleared = clipped;
   cleared.Cls();
+  // A copy brings the whole drawing's pixels inside the clip and nothing outside.
+  Canvas copied;
+  copied.SetClearColor(255, 255, 255);
+  copied.Cls();
+  copied.SetClip(GetParam().clip);
+  copied.CopyFrom(full);
 
   for (int y = 0; y < Canvas::kHeight; ++y) {
     for (int x = 0; x < Canvas::kWidth; ++x) {
       const bool in = x >= inside.x && x < inside.Right() && y >= inside.y && y < inside.Bottom();
       ASSERT_EQ(clipped.Pixel(x, y), in ? full.Pixel(x, y) : 0xFFFFFFu) << x << ", " << y;
       ASSERT_EQ(cleared.Pixel(x, y), in ? 0x010203u : 0xFFFFFFu) << x << ", " << y;
+      ASSERT_EQ(copied.Pixel(x, y), in ? full.Pixel(x, y) : 0xFFFFFFu) << x << ", " << y;
     }
   }
 }
