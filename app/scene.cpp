@@ -28,13 +28,18 @@ class SceneLayer {
   // Draws on whatever was committed since, or everything anew when anything under the committed
   // segments changed, or what every pixel depends on (the clear colour, the line width, the end
   // image, another list of committed segments).
-  void Update(const Canvas& canvas, const game::GameState& state,
-              const platform::Image* end_image);
+  void Update(const Canvas& canvas, const game::GameState& state, const platform::Image* end_image);
   const Canvas& Picture() const { return canvas_; }
   // The colour a whole drawing holds after the layer's part, when that part set one.
   std::optional<std::uint32_t> ColorLeft() const { return left_; }
   // Another number whenever the picture changed.
   std::uint64_t Generation() const { return generation_; }
+  // Lets go of the level's records while no level is drawn; the next update draws anew.
+  void Forget() {
+    drawn_ = false;
+    list_.reset();
+    last_.reset();
+  }
 
  private:
   // An end or a wall as everything its pixels depend on: which kind, its position's and size's
@@ -217,9 +222,8 @@ void WalkGame(const Canvas& canvas, const game::GameState& state, const platform
 }
 
 // The same frame with the layer standing for its first part, when there is a level to draw.
-void WalkFrame(const Canvas& canvas, const game::GameState& state,
-               const platform::Image* end_image, const Asked& asked, const SceneLayer* layer,
-               Draw& d) {
+void WalkFrame(const Canvas& canvas, const game::GameState& state, const platform::Image* end_image,
+               const Asked& asked, const SceneLayer* layer, Draw& d) {
   if (!layer || state.Finished != 0) {
     WalkGame(canvas, state, end_image, asked, d);
     return;
@@ -680,6 +684,8 @@ bool Scene::Render(Canvas& canvas, platform::Screen& screen, const game::GameSta
     if (!layer_) layer_ = std::make_unique<SceneLayer>();
     layer_->Update(canvas, state, end_image);
     layer = layer_.get();
+  } else if (layer_) {
+    layer_->Forget();
   }
   if (ElementsOf(state, asked) > kMostCompared) {
     // Comparing this many elements, then drawing them again wherever they moved, costs more than

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -297,8 +297,7 @@ const PlayStep kPlay[] = {
     {"a third click", Act::kPlay, {0, 0, 1}, 1, false, Brings::kAny, 1350},
     {"undone: the list of two clicks again", Act::kUndo, {0, 0}, 1, false, Brings::kAny, 900},
     {"another third click, elsewhere", Act::kPlay, {-7, 4, 1}, 1, false, Brings::kAny, 1350},
-    {"redone: the first third click's list, as long", Act::kRedo, {0, 0}, 1, false,
-     Brings::kAny, 1350},
+    {"redone: another list as long", Act::kRedo, {0, 0}, 1, false, Brings::kAny, 1350},
     {"wider lines", Act::kWider, {1, 0}},
     {"another background", Act::kBackground, {-1, 0}},
     {"another end image", Act::kImage, {0, 1}},
@@ -309,8 +308,8 @@ const PlayStep kPlay[] = {
     {"its lines move", Act::kPlay, {8, 4}, 1, false, Brings::kPart},
     {"a click", Act::kPlay, {0, 0, 1}, 1, false, Brings::kAny, 2},
     {"on, and a second click", Act::kPlay, {12, 6, 1}, 1, false, Brings::kAny, 4},
-    {"more clicks than the scene compares elements", Act::kPlay, {3, 1, 1}, 220, false,
-     Brings::kAny, 444},
+    // More committed segments than the scene compares elements.
+    {"220 clicks more", Act::kPlay, {3, 1, 1}, 220, false, Brings::kAny, 444},
     {"a move draws only around the lines", Act::kPlay, {3, 1}, 1, false, Brings::kPart},
     {"and back", Act::kPlay, {-3, -1}, 1, true, Brings::kPart},
     {"a click changes the layer", Act::kPlay, {0, 0, 1}, 1, false, Brings::kWhole, 446, 0},
@@ -324,8 +323,7 @@ const PlayStep kPlay[] = {
     {"a click the wall blocks", Act::kPlay, {0, 0, 1}, 1, false, Brings::kAny, 448},
     {"back", Act::kPlay, {-120, 0}, 1, true},
     {"a click reaches the second end", Act::kPlay, {0, 0, 1}, 1, false, Brings::kAny, 449, 2},
-    {"undone, both lines free and into the wall", Act::kUndo, {150, 0}, 1, false, Brings::kAny,
-     446, 0},
+    {"undone: both lines into the wall", Act::kUndo, {150, 0}, 1, false, Brings::kAny, 446, 0},
     // No free line is drawn over the layer, so its colour is the one left.
     {"redone: no free line left", Act::kRedo, {0, 0}, 1, false, Brings::kAny, 449, 2},
     {"a click leaves the level: the closing word", Act::kPlay, {0, 0, 1}},

@@ -82,13 +82,15 @@ const Case kCases[] = {
        bench_game.State.DoneLines->push_back(game::CreateLine(Vec(40, 320), Vec(100, 320)));
      },
      [](long n) {
-       // A segment joins the committed ones and the free end starts anew, and back.
+       // A segment joins the committed ones and the free end starts anew, and back: an undo,
+       // which gives the state a list of its own.
+       auto& done = bench_game.State.DoneLines;
        if (n % 2) {
-         bench_game.State.DoneLines->push_back(game::CreateLine(Vec(100, 320), Vec(180, 300)));
+         done->push_back(game::CreateLine(Vec(100, 320), Vec(180, 300)));
          bench_game.State.Lines[0]->Position = Vec(180, 300);
          bench_game.State.Lines[0]->EndPosition = Vec(180, 300);
        } else {
-         bench_game.State.DoneLines->pop_back();
+         done = std::make_shared<game::TList>(done->begin(), done->end() - 1);
          bench_game.State.Lines[0]->Position = Vec(100, 320);
          bench_game.State.Lines[0]->EndPosition = Vec(180, 300);
        }

@@ -233,12 +233,12 @@ BENCHMARK(Stress)
     ->Arg(kUpdateOnly)
     ->Arg(kRenderOnly)
     ->Unit(benchmark::kMicrosecond);
-constexpr int kLastCompared = static_cast<int>(app::Scene::kMostCompared) - 3;
+constexpr int kLastCompared = static_cast<int>(app::Scene::kMostCompared) - 2;
 BENCHMARK(GridLevel)
     ->ArgNames({"lines", "obstacles", "part"})
     ->ArgsProduct({{1, 100, 2000}, {0, 16}, {kGridFrame, kGridRules, kGridScene, kGridWholeRedraw}})
-    // Either side of the most elements the scene compares: the lines, the two ends and the one
-    // element for what was asked.
+    // Either side of the most elements the scene compares: the lines, the one element for the
+    // layer under them and the one for what was asked.
     ->ArgsProduct({{kLastCompared, kLastCompared + 1}, {0}, {kGridFrame, kGridWholeRedraw}})
     // What one line tested against one wall costs, from many of each.
     ->Args({100, 1000, kGridRules})
