@@ -71,6 +71,15 @@ int ClampToInt(std::int64_t v) {
       std::clamp<std::int64_t>(v, -(std::int64_t{1} << 30), std::int64_t{1} << 30));
 }
 
+void AddWallsAndEnds(const game::GameState& state, Board* b) {
+  for (const auto& o : state.Obstacles) {
+    if (o) b->Rects.push_back({*o->Position, *o->Size});
+  }
+  for (const auto& e : state.Ends) {
+    if (e) b->Ends.push_back(*e->Position);
+  }
+}
+
 Board MakeBoard(const game::GameState& state) {
   Board b;
   b.P0 = {ClampToInt(state.PointerX), ClampToInt(state.PointerY)};
@@ -90,12 +99,41 @@ Board MakeBoard(const game::GameState& state) {
     b.Origins.push_back(*line->Position);
     if (line->Position->X != end.X || line->Position->Y != end.Y) b.AtCommitPoint = false;
   }
-  for (const auto& o : state.Obstacles) {
-    if (o) b.Rects.push_back({*o->Position, *o->Size});
+  AddWallsAndEnds(state, &b);
+  return b;
+}
+
+// Whether a commit has moved some line on from its start: a line finished, or a segment that
+// begins elsewhere. Read from the lines, not from the committed segments, which a state planned
+// from may leave out.
+bool Committed(const game::GameState& state) {
+  for (std::size_t i = 0; i < state.Lines.size(); ++i) {
+    const auto& line = state.Lines[i];
+    if (!line) return true;
+    const auto& start = i < state.Starts.size() ? state.Starts[i] : nullptr;
+    if (!start || !start->Position || !line->Position) continue;
+    if (line->Position->X != start->Position->X || line->Position->Y != start->Position->Y) {
+      return true;
+    }
   }
-  for (const auto& e : state.Ends) {
-    if (e) b.Ends.push_back(*e->Position);
+  return false;
+}
+
+// The board as the level began, from its records: every line in play from its start, the pointer
+// on the first start. A free end stays where its start and the pointer's motion since then put
+// it, commits or not, so the positions worth committing at follow from this board all through
+// the level, also for lines since finished, whose places still help the others around walls.
+Board LevelStartBoard(const game::GameState& state) {
+  Board b;
+  for (std::size_t i = 0; i < state.Starts.size(); ++i) {
+    const auto& start = state.Starts[i];
+    const game::TVector s = start && start->Position ? *start->Position : game::TVector{};
+    const game::TVector f = start && start->MSFactor ? *start->MSFactor : game::TVector{};
+    if (i == 0) b.P0 = {ClampToInt(std::llround(s.X)), ClampToInt(std::llround(s.Y))};
+    b.Lines.push_back({s.X, s.Y, f.X, f.Y});
+    b.Origins.push_back(s);
   }
+  AddWallsAndEnds(state, &b);
   return b;
 }
 
@@ -181,12 +219,14 @@ bool Crosses(const game::TVector& a, const game::TVector& b, const Rect& r) {
 
 // Pointer positions worth committing at: a waypoint grid, the positions that bring a free end
 // onto an end (and between two such), and the positions that put a free end just off an
-// obstacle's corner, where paths around obstacles bend. The start comes first, also when it lies
-// outside the window. Stops early, with the budget marked, when the positions or the work to
-// find them pass its bounds.
-std::vector<Point> CandidatePositions(const Board& board, int grid, Budget* budget) {
+// obstacle's corner, where paths around obstacles bend, all worked out on the board `from`: the
+// board itself, or the level's start for a board in the middle of play. The board's pointer comes
+// first, also when it lies outside the window; the level's first start is among the others. Stops
+// early, with the budget marked, when the positions or the work to find them pass its bounds.
+std::vector<Point> CandidatePositions(const Board& board, const Board& from, int grid,
+                                      Budget* budget) {
   const auto radius = static_cast<float>(game::EndRadius);
-  const Point p0 = board.P0;
+  const Point p0 = from.P0;
   std::set<std::pair<int, int>> cand_set;
   auto add = [&](long x, long y) {
     if (InWindow(int(x), int(y)) && std::labs(x) < kWindow && std::labs(y) < kWindow &&
@@ -212,9 +252,9 @@ std::vector<Point> CandidatePositions(const Board& board, int grid, Budget* budg
   };
   std::vector<Target> targets;
   std::size_t held_targets = 0;  // capacity counted in the budget
-  for (int l = 0; l < static_cast<int>(board.Lines.size()); ++l) {
-    const Line& ln = board.Lines[l];
-    for (const auto& e : board.Ends) {
+  for (int l = 0; l < static_cast<int>(from.Lines.size()); ++l) {
+    const Line& ln = from.Lines[l];
+    for (const auto& e : from.Ends) {
       // A level's ends are not counted, so their targets are: one step each, and their memory.
       if (!budget->Spend(1)) return {};
       std::vector<long> xs, ys;
@@ -247,7 +287,7 @@ std::vector<Point> CandidatePositions(const Board& board, int grid, Budget* budg
       }
     }
     if (ln.FX != 0 && ln.FY != 0) {
-      for (const auto& r : board.Rects) {
+      for (const auto& r : from.Rects) {
         const double xs[2] = {r.P.X - 3.0, double(r.P.X) + r.S.X + 3.0};
         const double ys[2] = {r.P.Y - 3.0, double(r.P.Y) + r.S.Y + 3.0};
         for (double cx : xs) {
@@ -271,12 +311,15 @@ std::vector<Point> CandidatePositions(const Board& board, int grid, Budget* budg
   }
 
   budget->Release(std::int64_t(held_targets * sizeof(Target)));
+  // The level's start is one to commit at from its start, so it stays one later on.
+  if (&from != &board) add(p0.X, p0.Y);
   // Away from a commit point the segments from the origin are not those from a commit there, so
   // committing at the pointer's place again is a candidate of its own.
+  const Point here = board.P0;
   std::vector<Point> cands;
-  cands.push_back(p0);
+  cands.push_back(here);
   for (const auto& [x, y] : cand_set) {
-    if (!(x == p0.X && y == p0.Y) || !board.AtCommitPoint) cands.push_back({x, y});
+    if (!(x == here.X && y == here.Y) || !board.AtCommitPoint) cands.push_back({x, y});
   }
   return cands;
 }
@@ -1105,7 +1148,14 @@ class Solver::Impl {
     const int nlines = static_cast<int>(board_.Lines.size());
     if (board_.Finished == (nlines == 32 ? ~0u : (1u << nlines) - 1)) return;
     grid_ = std::max(options_.Grid, 4);
-    cands_ = CandidatePositions(board_, grid_, &budget_);
+    // Once a commit is made, the lines still in play no longer tell every place a shortest
+    // rest may commit at; the level's records still do, as they did at its start.
+    if (Committed(state_)) {
+      const Board level_start = LevelStartBoard(state_);
+      cands_ = CandidatePositions(board_, level_start, grid_, &budget_);
+    } else {
+      cands_ = CandidatePositions(board_, board_, grid_, &budget_);
+    }
     if (!budget_.Ok() || cands_.size() >= kMaxCandidates) return;
     budget_.Hold(std::int64_t(cands_.size() * sizeof(Point)));
     // The pointer's own place is one to commit at only when it lies in the window, and only at a

@@ -73,7 +73,9 @@ struct Solution {
 Solution Solve(const game::level::Level& level, const SolveOptions& options);
 // The fewest commits from the state on, with the pointer where the state says it is. A state at a
 // commit point (just loaded, or just committed) plans as the level's start does; one whose free
-// ends moved since plans each next segment from where it began.
+// ends moved since plans each next segment from where it began. After a commit the positions it
+// commits at are still those of the level's start, from the state's records, so the rest it finds
+// is never longer than what the level's own solution has left from there.
 Solution Solve(const game::GameState& state, const SolveOptions& options);
 
 // How hard a level is beyond its par, as the search over the candidate positions sees it.
@@ -132,7 +134,8 @@ class Solver {
   // The par as Solve(fair) finds it, then how many shortest solutions there are; the count has
   // its own work against the bounds, so it is deterministic as the par is.
   DifficultyFigure Difficulty(bool fair);
-  // The pointer positions the solves commit at, the start first; empty before the first solve.
+  // The pointer positions the solves commit at, the state's pointer first; empty before the
+  // first solve.
   const std::vector<Point>& Positions() const;
 
  private:

@@ -20,6 +20,7 @@
 #include "app/frame_loop.h"
 #include "app/scene.h"
 #include "app/startup.h"
+#include "game/history.h"
 #include "game/level/level.h"
 #include "game/model.h"
 #include "game/rules.h"
@@ -29,6 +30,7 @@
 #include "platform/input.h"
 #include "platform/screen.h"
 #include "shown_screen.h"
+#include "tests/game/rest_levels.h"
 
 namespace {
 
@@ -156,6 +158,74 @@ TEST(PlanChoice, ThirdLevelsFairSolutionIsLongerThanItsShortest) {
   const auto both = game::solver::SolveBoth(from, app::kHintBounds);
   ASSERT_TRUE(both.Exact.Found && both.Fair.Found);
   EXPECT_LT(both.Exact.Commits.size(), both.Fair.Commits.size());
+}
+
+// The first pointer position in the window, row by row, whose commit puts the unfinished lines'
+// free ends where the rings are; what a player following the hint does.
+std::optional<game::solver::Point> FollowRings(const game::GameState& from,
+                                               const std::vector<Asked::Point>& rings) {
+  std::size_t first = 0;
+  while (first < from.Lines.size() && !from.Lines[first]) ++first;
+  if (first == from.Lines.size() || rings.empty()) return std::nullopt;
+  const game::TVector& f = *from.Starts[first]->MSFactor;
+  const game::TVector& e = *from.Lines[first]->EndPosition;
+  for (int y = 0; y < 640; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      // Only near the first ring is it worth working out every line's place.
+      const double fx = e.X + double(f.X) * double(x - from.PointerX);
+      const double fy = e.Y + double(f.Y) * double(y - from.PointerY);
+      if (std::abs(fx - rings[0].X) > game::EndRadius + 1 ||
+          std::abs(fy - rings[0].Y) > game::EndRadius + 1) {
+        continue;
+      }
+      if (Expected(from, {x, y}) == rings) return game::solver::Point{x, y};
+    }
+  }
+  return std::nullopt;
+}
+
+bool AnyLineLeft(const game::GameState& state) {
+  for (const auto& line : state.Lines) {
+    if (line) return true;
+  }
+  return false;
+}
+
+// From the middle of a level, committing wherever each hint's rings say finishes in the commits
+// left of its fair par, from every commit point along its fair solution. Each hint plans from the
+// state the loop hands it, the undo history's last commit.
+TEST(HintFromTheMiddle, FinishesInTheCommitsLeftOfThePar) {
+  const Level level = game_test::RestLevel(game_test::kThreeLinesFairColumn);
+  game::solver::SolveOptions fair = app::kHintBounds;
+  fair.Fair = true;
+  const auto whole = game::solver::Solve(level, fair);
+  ASSERT_TRUE(whole.Found) << whole.Why;
+  const int par = static_cast<int>(whole.Commits.size());
+  for (int made = 1; made < par; ++made) {
+    SCOPED_TRACE("after " + std::to_string(made) + " commits");
+    game::GameState at = game_test::AfterCommits(level, whole.Commits, made);
+    game::History history;
+    history.Start(at);
+    int commits = 0;
+    while (AnyLineLeft(at) && commits <= par) {
+      const app::HintPlan plan = app::PlanHint(history.PlanFrom());
+      ASSERT_EQ(plan.message, "");
+      const auto pointer = FollowRings(at, plan.rings);
+      ASSERT_TRUE(pointer) << "no pointer position puts the lines on the rings";
+      using Kind = game::solver::Frame::Kind;
+      const auto played = game::solver::Replay(
+          at, {{.What = Kind::kMove, .X = pointer->X, .Y = pointer->Y}, {.What = Kind::kClick}},
+          true);
+      ASSERT_EQ(played.Commits, 1) << played.Problem;
+      at = played.State;
+      history.Committed(at);
+      ++commits;
+    }
+    EXPECT_EQ(commits, par - made);
+    const auto left =
+        game::solver::Replay(at, {{.What = game::solver::Frame::Kind::kClick}}, false);
+    EXPECT_TRUE(left.Completed) << left.Problem;
+  }
 }
 
 int CountBlue(const std::vector<std::uint32_t>& pixels) {

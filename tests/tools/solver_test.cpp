@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/history.h"
 #include "game/level/level.h"
 #include "game/model.h"
 #include "game/solver/script.h"
@@ -19,6 +20,7 @@
 #include "game/state.h"
 #include "game/storage.h"
 #include "platform/scripted_input.h"
+#include "tests/game/rest_levels.h"
 
 namespace {
 
@@ -88,6 +90,55 @@ INSTANTIATE_TEST_SUITE_P(
         KnownPar{"FrozenAxis", "start 100 100 1 1\nstart 60 500 1 0\nend 300 500\nend 200 200\n",
                  2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct RestCase {
+  const char* name;
+  const char* level;
+  bool fair;
+  int par;
+};
+void PrintTo(const RestCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RestFromTheMiddle : public ::testing::TestWithParam<RestCase> {};
+
+// After each commit of a shortest solution, the solve from there takes the commits left: from the
+// commit point, from it as the undo history hands it to the hint (without its committed
+// segments), and once the pointer wandered off without a click.
+TEST_P(RestFromTheMiddle, TakesTheCommitsLeftOfThePar) {
+  const RestCase& c = GetParam();
+  const auto level = game_test::RestLevel(c.level);
+  game::solver::SolveOptions options = game::solver::kShippedBounds;
+  options.Fair = c.fair;
+  const auto whole = game::solver::Solve(level, options);
+  ASSERT_TRUE(whole.Found) << whole.Why;
+  ASSERT_EQ(int(whole.Commits.size()), c.par);
+  for (int made = 1; made < c.par; ++made) {
+    const game::GameState at = game_test::AfterCommits(level, whole.Commits, made);
+    game::History history;
+    history.Start(at);
+    const auto wandered =
+        game::solver::Replay(at, {{game::solver::Frame::Kind::kMove, 5, 630}}, true);
+    const std::pair<const char*, game::GameState> from[] = {
+        {"at the commit point", at},
+        {"as the history keeps it", history.PlanFrom()},
+        {"wandered off", wandered.State}};
+    for (const auto& [how, state] : from) {
+      SCOPED_TRACE("after " + std::to_string(made) + " commits, " + how);
+      const auto rest = game::solver::Solve(state, options);
+      ASSERT_TRUE(rest.Found) << rest.Why;
+      EXPECT_EQ(int(rest.Commits.size()), c.par - made);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RestFromTheMiddle,
+                         ::testing::Values(RestCase{"StraightUpAfterTheOther",
+                                                    game_test::kStraightUpAfterTheOther, false, 2},
+                                           RestCase{"ThreeLinesFairColumn",
+                                                    game_test::kThreeLinesFairColumn, true, 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SolverTest, SaysWhenEveryReachablePositionFails) {
   // The sideways-only line can never leave its row, where no end lies.
