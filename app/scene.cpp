@@ -34,6 +34,13 @@ class SceneLayer {
   std::optional<std::uint32_t> ColorLeft() const { return left_; }
   // Another number whenever the picture changed.
   std::uint64_t Generation() const { return generation_; }
+  // When the last change only drew committed segments on, those segments' places in the list
+  // and the generation they were drawn onto.
+  struct Added {
+    std::size_t first = 0, end = 0;
+    std::uint64_t onto = 0;
+  };
+  const std::optional<Added>& LastAdded() const { return added_; }
   // Lets go of the level's records while no level is drawn; the next update draws anew.
   void Forget() {
     drawn_ = false;
@@ -62,6 +69,7 @@ class SceneLayer {
   std::size_t segments_ = 0;
   std::optional<std::uint32_t> left_;
   std::uint64_t generation_ = 0;
+  std::optional<Added> added_;
 };
 
 namespace {
@@ -319,6 +327,7 @@ void SceneLayer::Update(const Canvas& canvas, const game::GameState& state,
                     line_width_ == Bits(canvas.LineWidth()) && image_ == end_image &&
                     SameFixed(state);
   if (!same) {
+    added_.reset();
     clear_ = canvas.ClearColor();
     line_width_ = Bits(canvas.LineWidth());
     image_ = end_image;
@@ -333,9 +342,12 @@ void SceneLayer::Update(const Canvas& canvas, const game::GameState& state,
     Paint paint(canvas_);
     WalkDone(state, segments_, paint);
     if (paint.SetAny()) left_ = canvas_.Color();
+    if (same) {
+      added_ = Added{segments_, segments, generation_};
+      ++generation_;
+    }
     segments_ = segments;
     last_ = state.DoneLines->back();
-    if (same) ++generation_;
   }
 }
 
@@ -402,10 +414,19 @@ void DrawnFrame::Add(const DrawnElement& look, Rect box) {
 // into pieces along its major axis, each boxed from where the line runs across that piece.
 void DrawnFrame::AddLine(const DrawnElement& look, double ax, double ay, double bx, double by,
                          double reach) {
+  DrawnElement e = look;
+  e.first_box = static_cast<std::uint32_t>(boxes_.size());
+  PushLineBoxes(ax, ay, bx, by, reach);
+  e.boxes = static_cast<std::uint32_t>(boxes_.size()) - e.first_box;
+  for (const Rect& r : Boxes(e)) e.bound = platform::Bounding(e.bound, r);
+  elements_.push_back(e);
+}
+
+void DrawnFrame::PushLineBoxes(double ax, double ay, double bx, double by, double reach) {
   const Rect whole = BoxAround(ax, ay, bx, by, reach);
   constexpr int kPiece = 32;
   if (whole.Empty() || (whole.w <= 2 * kPiece || whole.h <= 2 * kPiece)) {
-    Add(look, whole);
+    boxes_.push_back(whole);
     return;
   }
   // Along the line from the end the drawing steps from: from a far end, the digits of the near
@@ -424,8 +445,6 @@ void DrawnFrame::AddLine(const DrawnElement& look, double ax, double ay, double 
     const double t = std::clamp((m - a_major) / (b_major - a_major), 0.0, 1.0);
     return a_minor + t * (b_minor - a_minor);
   };
-  DrawnElement e = look;
-  e.first_box = static_cast<std::uint32_t>(boxes_.size());
   for (int from = lo; from < hi; from += kPiece) {
     const int to = std::min(from + kPiece, hi);
     const double m0 = minor_at(from - 2.0), m1 = minor_at(to + 2.0);
@@ -435,10 +454,7 @@ void DrawnFrame::AddLine(const DrawnElement& look, double ax, double ay, double 
     const Rect span = along_x ? Rect{from, 0, to - from, Canvas::kHeight}
                               : Rect{0, from, Canvas::kWidth, to - from};
     boxes_.push_back(platform::Intersect(piece, span));
-    e.bound = platform::Bounding(e.bound, boxes_.back());
   }
-  e.boxes = static_cast<std::uint32_t>(boxes_.size()) - e.first_box;
-  elements_.push_back(e);
 }
 
 DrawnFrame DrawnFrame::Capture(const Canvas& canvas, const game::GameState& state,
@@ -455,9 +471,10 @@ void DrawnFrame::CaptureInto(const Canvas& canvas, const game::GameState& state,
   // the boxes its pixels fall in.
   class Describe final : public Draw {
    public:
-    Describe(DrawnFrame& frame, const Canvas& canvas)
+    Describe(DrawnFrame& frame, const Canvas& canvas, const game::GameState& state)
         : frame_(frame),
           canvas_(canvas),
+          state_(state),
           color_(canvas.Color()),
           // A wide line's run reaches its width from the sampled centre, whichever way it went.
           reach_(std::max(1.0, std::round(double(canvas.LineWidth())))) {}
@@ -491,15 +508,36 @@ void DrawnFrame::CaptureInto(const Canvas& canvas, const game::GameState& state,
                  BoxAround(x - outer, y - outer, x + outer, y + outer, 0));
     }
     void DrawLayer(const SceneLayer& layer) override {
-      // Under every pixel, whatever colour was set before it.
+      // Under every pixel, whatever colour was set before it. Its look is its generation and the
+      // one it was drawn onto; its boxes those of the segments drawn on then, or the canvas.
       const std::uint64_t g = layer.Generation();
-      frame_.Add({kLayer, 0, {std::uint32_t(g), std::uint32_t(g >> 32)}}, Canvas::FullCanvas());
+      const auto& added = layer.LastAdded();
+      const std::uint64_t onto = added ? added->onto : g;
+      DrawnElement e{kLayer,
+                     0,
+                     {std::uint32_t(g), std::uint32_t(g >> 32), std::uint32_t(onto),
+                      std::uint32_t(onto >> 32)}};
+      e.first_box = static_cast<std::uint32_t>(frame_.boxes_.size());
+      if (added && state_.DoneLines && added->end <= state_.DoneLines->size()) {
+        for (std::size_t i = added->first; i < added->end; ++i) {
+          const game::TLine& line = *(*state_.DoneLines)[i];
+          frame_.PushLineBoxes(line.Position->X, line.Position->Y, line.EndPosition->X,
+                               line.EndPosition->Y, reach_);
+        }
+      } else {
+        frame_.boxes_.push_back(Canvas::FullCanvas());
+      }
+      e.boxes = static_cast<std::uint32_t>(frame_.boxes_.size()) - e.first_box;
+      // Copied into every box drawn, so it reaches all of them.
+      e.bound = Canvas::FullCanvas();
+      frame_.elements_.push_back(e);
     }
     std::uint32_t Color() const override { return color_; }
 
    private:
     DrawnFrame& frame_;
     const Canvas& canvas_;
+    const game::GameState& state_;
     std::uint32_t color_;
     double reach_;
   };
@@ -509,7 +547,7 @@ void DrawnFrame::CaptureInto(const Canvas& canvas, const game::GameState& state,
   boxes_.clear();
   settings_ = {std::uint32_t(state.Finished), canvas.ClearColor(), Bits(canvas.LineWidth()),
                end_image};
-  Describe describe(*this, canvas);
+  Describe describe(*this, canvas, state);
   WalkFrame(canvas, state, end_image, asked, layer, describe);
 }
 
@@ -580,6 +618,16 @@ std::vector<Rect> DrawnFrame::Changes(const DrawnFrame& shown, const DrawnFrame&
   const auto& b = next.elements_;
   for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
     if (i < a.size() && i < b.size() && a[i] == b[i]) continue;
+    if (i < b.size() && b[i].kind == kLayer) {
+      // Segments drawn onto the very layer on show change their own boxes only; any other
+      // change of the layer, every pixel.
+      const bool onto_shown = i < a.size() && a[i].kind == kLayer &&
+                              b[i].shape[2] == a[i].shape[0] && b[i].shape[3] == a[i].shape[1];
+      if (!onto_shown) return {Canvas::FullCanvas()};
+      add(next.Boxes(b[i]));
+      continue;
+    }
+    if (i < a.size() && a[i].kind == kLayer) return {Canvas::FullCanvas()};
     if (i < a.size()) add(shown.Boxes(a[i]));
     if (i < b.size()) add(next.Boxes(b[i]));
   }
@@ -629,7 +677,9 @@ class PaintInClip final : public Draw {
     if (Next()) paint_.DrawRing(x, y);
   }
   void DrawLayer(const SceneLayer& layer) override {
-    if (Next()) paint_.DrawLayer(layer);
+    // The background of every box is the layer's.
+    Next();
+    paint_.DrawLayer(layer);
   }
   std::uint32_t Color() const override { return paint_.Color(); }
 

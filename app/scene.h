@@ -108,7 +108,8 @@ class DrawnFrame {
  private:
   friend class Scene;
   // Capture into this frame, keeping its lists' room. With a layer, what it holds is one element
-  // standing for all of it, a change of the layer a change of the whole canvas.
+  // standing for all of it: a change of it is a change of the whole canvas, but for segments
+  // drawn onto it since the frame before, which change only their own boxes.
   void CaptureInto(const platform::Canvas& canvas, const game::GameState& state,
                    const platform::Image* end_image, const Asked& asked,
                    const SceneLayer* layer = nullptr);
@@ -121,6 +122,8 @@ class DrawnFrame {
   };
   void Add(const DrawnElement& look, platform::Rect box);
   void AddLine(const DrawnElement& look, double ax, double ay, double bx, double by, double reach);
+  // The boxes of a line onto the list, without an element.
+  void PushLineBoxes(double ax, double ay, double bx, double by, double reach);
 
   Settings settings_;
   std::vector<DrawnElement> elements_;

@@ -312,7 +312,7 @@ const PlayStep kPlay[] = {
     {"220 clicks more", Act::kPlay, {3, 1, 1}, 220, false, Brings::kAny, 444},
     {"a move draws only around the lines", Act::kPlay, {3, 1}, 1, false, Brings::kPart},
     {"and back", Act::kPlay, {-3, -1}, 1, true, Brings::kPart},
-    {"a click changes the layer", Act::kPlay, {0, 0, 1}, 1, false, Brings::kWhole, 446, 0},
+    {"a click adds to the layer", Act::kPlay, {0, 0, 1}, 1, false, Brings::kPart, 446, 0},
     {"kept for an undo", Act::kKeep, {20, 20}},
     {"a click reaches an end", Act::kPlay, {0, 0, 1}, 1, false, Brings::kAny, 448, 1},
     {"the ends drawn with the first image again", Act::kImage, {0, 0}},

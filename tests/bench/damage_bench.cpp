@@ -76,7 +76,7 @@ const Case kCases[] = {
      [](long n) {
        for (auto& line : bench_game.State.Lines) line->EndPosition->X += n % 2 ? 4.0f : -4.0f;
      }},
-    {"commit",
+    {"commit, then undone",
      [] {
        OneLine(100, 320, 180, 300);
        bench_game.State.DoneLines->push_back(game::CreateLine(Vec(40, 320), Vec(100, 320)));
