@@ -4,50 +4,10 @@
 
 #include <algorithm>
 #include <memory>
-#include <unordered_map>
 
 namespace game {
 
 namespace {
-
-// A copy of the lines and ends, which the rules change, sharing everything else with `from`;
-// without committed segments. Free ends two lines shared stay shared.
-GameState CopyChanging(const GameState& from) {
-  GameState c;
-  c.Level = from.Level;
-  c.Finished = from.Finished;
-  c.Starts = from.Starts;
-  c.Obstacles = from.Obstacles;
-  c.Lasers = from.Lasers;
-  c.Portals = from.Portals;
-  c.Switches = from.Switches;
-  c.EndsReached = from.EndsReached;
-  c.MouseDX = from.MouseDX;
-  c.MouseDY = from.MouseDY;
-  c.MouseClicks = from.MouseClicks;
-  c.PointerX = from.PointerX;
-  c.PointerY = from.PointerY;
-  std::unordered_map<const TVector*, VecRef> free_ends;
-  c.Lines.reserve(from.Lines.size());
-  for (const auto& line : from.Lines) {
-    if (!line) {
-      c.Lines.emplace_back();
-      continue;
-    }
-    auto copy = std::make_shared<TLine>(*line);
-    if (line->EndPosition) {
-      auto [it, fresh] = free_ends.try_emplace(line->EndPosition.get());
-      if (fresh) it->second = std::make_shared<TVector>(*line->EndPosition);
-      copy->EndPosition = it->second;
-    }
-    c.Lines.push_back(std::move(copy));
-  }
-  c.Ends.reserve(from.Ends.size());
-  for (const auto& end : from.Ends) {
-    c.Ends.push_back(end ? std::make_shared<TEnd>(*end) : nullptr);
-  }
-  return c;
-}
 
 std::size_t RecordsOf(const GameState& s) {
   return s.Lines.size() + s.Ends.size() + s.Starts.size() + s.Obstacles.size() + 1;
@@ -93,7 +53,7 @@ void History::Committed(const GameState& state) {
 
 void History::Keep(const GameState& state) {
   Kept k;
-  k.state = CopyChanging(state);
+  k.state = GameState::Changing(state);
   k.listed = state.DoneLines != nullptr;
   k.done = k.listed ? state.DoneLines->size() : 0;
   k.records = RecordsOf(state);
@@ -112,7 +72,7 @@ void History::Keep(const GameState& state) {
 }
 
 GameState History::Restore(const Kept& kept, bool segments) const {
-  GameState s = CopyChanging(kept.state);
+  GameState s = GameState::Changing(kept.state);
   if (kept.listed) {
     s.DoneLines =
         segments ? std::make_shared<TList>(done_.begin(), done_.begin() + std::ptrdiff_t(kept.done))

@@ -16,6 +16,8 @@ namespace {
 // share in the copy too.
 class Copier {
  public:
+  // kChanging shares the places lines and ends stand at instead of copying them.
+  explicit Copier(GameState::Depth depth) : depth_(depth) {}
   template <class T>
   std::shared_ptr<T> Copy(const std::shared_ptr<T>& from) {
     if (!from) return nullptr;
@@ -41,19 +43,22 @@ class Copier {
     s.Position = Copy(s.Position);
     s.MSFactor = Copy(s.MSFactor);
   }
-  void Relink(TEnd& e) { e.Position = Copy(e.Position); }
+  void Relink(TEnd& e) { e.Position = Place(e.Position); }
   void Relink(TObstacle& o) {
     o.Position = Copy(o.Position);
     o.Size = Copy(o.Size);
   }
   void Relink(TLine& l) {
-    l.Position = Copy(l.Position);
+    l.Position = Place(l.Position);
     l.EndPosition = Copy(l.EndPosition);
   }
   void Relink(TList& list) {
     for (auto& line : list) line = Copy(line);
   }
 
+  VecRef Place(const VecRef& v) { return depth_ == GameState::Depth::kAll ? Copy(v) : v; }
+
+  GameState::Depth depth_;
   std::unordered_map<const void*, std::shared_ptr<void>> copies_;
 };
 
@@ -109,7 +114,13 @@ class Comparer {
 
 }  // namespace
 
-GameState::GameState(const GameState& other)
+GameState::GameState(const GameState& other) : GameState(other, Depth::kAll) {}
+
+GameState GameState::Changing(const GameState& other) {
+  return GameState(other, Depth::kChanging);
+}
+
+GameState::GameState(const GameState& other, Depth depth)
     : Level(other.Level),
       Finished(other.Finished),
       Lasers(other.Lasers),
@@ -121,7 +132,14 @@ GameState::GameState(const GameState& other)
       MouseClicks(other.MouseClicks),
       PointerX(other.PointerX),
       PointerY(other.PointerY) {
-  Copier copier;
+  Copier copier(depth);
+  if (depth == Depth::kChanging) {
+    Starts = other.Starts;
+    Lines = copier.CopyAll(other.Lines);
+    Ends = copier.CopyAll(other.Ends);
+    Obstacles = other.Obstacles;
+    return;
+  }
   Starts = copier.CopyAll(other.Starts);
   Lines = copier.CopyAll(other.Lines);
   DoneLines = copier.Copy(other.DoneLines);

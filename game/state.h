@@ -45,9 +45,19 @@ struct GameState {
   // original's are (a continuation starts at the very vector its committed segment ends in).
   GameState(const GameState& other);
   GameState& operator=(const GameState& other);
+  // A copy of what the rules change (the lines with their free ends, the ends), sharing the
+  // rest with `other` (starts, walls, the places lines and ends stand at), which the rules never
+  // write again; without committed segments. For keeping many states at the cost of their
+  // changing part.
+  static GameState Changing(const GameState& other);
   GameState(GameState&&) noexcept = default;
   GameState& operator=(GameState&&) noexcept = default;
   ~GameState() = default;
+
+  enum class Depth { kAll, kChanging };
+
+ private:
+  GameState(const GameState& other, Depth depth);
 };
 
 // Equal in every member: the records' values, and which records and vectors are shared.
