@@ -143,6 +143,18 @@ void GameLoop::NewLevel() {
   if (game_.State.Finished == 0) history_.Start(game_.State);
 }
 
+namespace {
+
+void SayDamagedRecords(const game::Storage& store, const std::string& problem) {
+  // Nothing is lost: the file stays as it is for the player to look at.
+  std::fprintf(stderr,
+               "skerrilan: the records in %s are damaged (%s); they are left as they are and "
+               "this run keeps no records\n",
+               store.RecordsName().c_str(), problem.c_str());
+}
+
+}  // namespace
+
 void GameLoop::LoadRecords() {
   records_loaded_ = true;
   game::Storage& store = game_.Context.Store();
@@ -151,25 +163,40 @@ void GameLoop::LoadRecords() {
     if (auto records = game::DecodeRecords(*bytes, &problem)) {
       records_ = std::move(*records);
     } else {
-      // Nothing is lost: the file stays as it is for the player to look at.
-      std::fprintf(stderr,
-                   "skerrilan: the records in %s are damaged (%s); they are left as they are "
-                   "and this run keeps no records\n",
-                   store.RecordsName().c_str(), problem.c_str());
+      SayDamagedRecords(store, problem);
       records_writable_ = false;
     }
   }
-  // Without records the highest level reached is the one the progress names.
-  if (game_.State.Finished == 0) records_.Reached(game_.State.Level);
+  // Without records the highest level reached is the one the progress names; it is kept at once,
+  // so that going back a level and leaving does not lose it.
+  if (game_.State.Finished == 0) Reached(game_.State.Level);
+}
+
+void GameLoop::Reached(std::int32_t level) {
+  // Level 1 is reached by every player: a file saying so tells nothing.
+  const std::int32_t highest = std::max<std::int32_t>(records_.Highest, 1);
+  records_.Reached(level);
+  if (records_.Highest > highest) KeepRecords();
+}
+
+void GameLoop::KeepRecords() {
+  if (!records_writable_) return;
+  game::Storage& store = game_.Context.Store();
+  std::string problem;
+  if (auto kept = game::KeepRecords(store, records_, &problem)) {
+    records_ = std::move(*kept);
+    return;
+  }
+  // Damaged since this run read it: left as it is, as at the start.
+  SayDamagedRecords(store, problem);
+  records_writable_ = false;
 }
 
 void GameLoop::LeftLevel(std::int32_t level, int commits) {
   const bool best = records_.Left(level, commits, hint_.Used());
   const std::int32_t highest = records_.Highest;
   if (game_.State.Finished == 0) records_.Reached(game_.State.Level);
-  if ((best || records_.Highest != highest) && records_writable_) {
-    game_.Context.Store().SaveRecords(game::EncodeRecords(records_));
-  }
+  if (best || records_.Highest != highest) KeepRecords();
 }
 
 std::int32_t GameLoop::LastLevel() {
@@ -210,7 +237,7 @@ bool GameLoop::ChooseLevel() {
   }
   state.Finished = 0;
   // From the closing word every level has been reached.
-  records_.Reached(target);
+  Reached(target);
   NewLevel();
   return true;
 }

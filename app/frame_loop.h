@@ -89,6 +89,11 @@ class GameLoop {
   bool ChooseLevel();
   std::int32_t LastLevel();
   void LoadRecords();
+  // A level entered: the highest level reached rises to it, kept at once where it rose.
+  void Reached(std::int32_t level);
+  // The records saved with what another run in the same folder or another tab kept meanwhile,
+  // and taken back as kept; a kept file found damaged is left as it is and no more is saved.
+  void KeepRecords();
   // The click that leaves a level: its record, then the highest level reached.
   void LeftLevel(std::int32_t level, int commits);
   // A level begins (loaded, restarted, chosen): nothing to take back, nothing hinted on show;

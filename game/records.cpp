@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "game/storage.h"
 #include "platform/little_endian.h"
 
 namespace game {
@@ -111,6 +112,18 @@ Records MergeRecords(const Records& a, const Records& b) {
     merged.Levels[i] = {Better(a.For(level).Plain, b.For(level).Plain),
                         Better(a.For(level).Hinted, b.For(level).Hinted)};
   }
+  return merged;
+}
+
+std::optional<Records> KeepRecords(Storage& storage, const Records& records, std::string* problem) {
+  const std::optional<std::string> bytes = storage.LoadRecords();
+  std::optional<Records> kept;
+  if (bytes) {
+    kept = DecodeRecords(*bytes, problem);
+    if (!kept) return std::nullopt;
+  }
+  const Records merged = kept ? MergeRecords(*kept, records) : records;
+  if (merged != kept) storage.SaveRecords(EncodeRecords(merged));
   return merged;
 }
 

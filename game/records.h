@@ -15,6 +15,8 @@
 
 namespace game {
 
+class Storage;
+
 struct Records {
   static constexpr std::int32_t kVersion = 1;
   // Levels a records file may speak of; more is damage.
@@ -47,5 +49,12 @@ std::optional<std::string> WrongHeader(std::string_view bytes, std::size_t heade
                                        std::int32_t version);
 // Two tabs' or two runs' records together: the higher highest level, the better of each best.
 Records MergeRecords(const Records& a, const Records& b);
+
+// Saves `records` through the storage together with what it keeps now, which another run in the
+// same folder or another tab may have saved since this one read it: read, merged and written
+// (not written where the merge changes nothing). Gives the records as kept, for the caller to go
+// on from. Kept bytes that are damaged are left as they are and nothing is written: then it gives
+// nothing, with the reason in *problem.
+std::optional<Records> KeepRecords(Storage& storage, const Records& records, std::string* problem);
 
 }  // namespace game

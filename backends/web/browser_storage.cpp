@@ -5,7 +5,6 @@
 
 #include <cstdio>
 
-#include "game/records.h"
 #include "platform/little_endian.h"
 #include "platform/text_store.h"
 
@@ -149,15 +148,7 @@ std::optional<std::string> BrowserStorage::LoadRecords() {
 }
 
 void BrowserStorage::SaveRecords(const std::string& bytes) {
-  std::string kept = bytes;
-  if (const auto stored = LoadRecords()) {
-    std::string problem;
-    const auto theirs = game::DecodeRecords(*stored, &problem);
-    const auto ours = game::DecodeRecords(bytes, &problem);
-    if (!theirs) return;  // damaged: left as it is
-    if (ours) kept = game::EncodeRecords(game::MergeRecords(*theirs, *ours));
-  }
-  SaveBytes(kRecordsName, kept);
+  SaveBytes(kRecordsName, bytes);
 }
 
 std::optional<std::string> BrowserStorage::LoadDailyBests() {

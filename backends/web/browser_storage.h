@@ -40,9 +40,8 @@ class BrowserStorage final : public game::Storage {
   std::int32_t LoadProgress() override;
   // A full or refused storage is warned about, once for each reason; play goes on.
   void SaveProgress(std::int32_t level) override;
-  // Another tab may have saved since this one read them: what is kept is both tabs' together,
-  // the higher highest level and the better of each best. Damaged stored records are left as
-  // they are.
+  // Another tab may have saved since this one read them: the game saves them through
+  // game::KeepRecords, which keeps both tabs' together and leaves damaged ones as they are.
   std::optional<std::string> LoadRecords() override;
   void SaveRecords(const std::string& bytes) override;
   std::string RecordsName() const override { return kRecordsName; }

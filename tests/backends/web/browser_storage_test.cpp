@@ -127,32 +127,35 @@ TEST(BrowserStorage, RefusalsToldLaterAreWarnedAboutOnceForEachReason) {
   }
 }
 
-// Two tabs on one origin keep one set of records: each save is both tabs' together.
+// Two tabs on one origin keep one set of records: each save, through the game's KeepRecords, is
+// both tabs' together.
 TEST(BrowserStorage, RecordsAreKeptInHexAndMergedWithWhatAnotherTabSaved) {
   FakeStore store;
   app::BrowserStorage tab_a(store), tab_b(store);
   EXPECT_FALSE(tab_a.LoadRecords());
+  std::string problem;
   game::Records a;
   a.Reached(4);
   a.Left(2, 5, false);
-  tab_a.SaveRecords(game::EncodeRecords(a));
+  ASSERT_TRUE(game::KeepRecords(tab_a, a, &problem)) << problem;
   EXPECT_EQ(store.values[app::kRecordsName].rfind("010000000400000002000000", 0), 0u)
       << store.values[app::kRecordsName];
   game::Records b;  // read before a saved: knows only its own
   b.Reached(3);
   b.Left(2, 3, true);
   b.Left(2, 7, false);
-  tab_b.SaveRecords(game::EncodeRecords(b));
-  std::string problem;
+  const auto taken_back = game::KeepRecords(tab_b, b, &problem);
+  ASSERT_TRUE(taken_back) << problem;
   const auto kept = game::DecodeRecords(tab_a.LoadRecords().value_or(""), &problem);
   ASSERT_TRUE(kept) << problem;
   EXPECT_EQ(kept->Highest, 4);
   EXPECT_EQ(kept->For(2), (game::Records::Best{5, 3}));
+  EXPECT_EQ(*taken_back, *kept) << "the tab goes on from what is kept";
 
   // Damaged stored records are the game's to report; a save leaves them as they are.
   store.values[app::kRecordsName] = "zz";
   EXPECT_EQ(tab_a.LoadRecords(), "zz");
-  tab_a.SaveRecords(game::EncodeRecords(a));
+  EXPECT_FALSE(game::KeepRecords(tab_a, a, &problem));
   EXPECT_EQ(store.values[app::kRecordsName], "zz");
 }
 
