@@ -76,6 +76,22 @@ class GameTest : public ::testing::Test {
     game.Click();
   }
 
+  // Levels 1 to count in a row: level n's start at (100 n, 100), its end 200 px below it, so a
+  // grey ring at (100 n, 300) says which level is in play.
+  void WriteLevelsInARow(int count) {
+    for (int n = 1; n <= count; ++n)
+      install_.WriteLevel(n, Level({{100 * n, 100, 1, 1}}, {{100 * n, 300}}, {}));
+  }
+  static bool InPlay(const Game& game, int n, int count) {
+    return game.WaitFor([&](const auto& shot) {
+      for (int m = 1; m <= count; ++m) {
+        const int grey = CountIn(shot, game.Width(), 100 * m - 12, 288, 100 * m + 12, 312, kGrey);
+        if ((grey > 0) != (m == n)) return false;
+      }
+      return true;
+    });
+  }
+
   // The closing word's 48 x 16 box at (296, 312) shows grey.
   static bool WaitClosingWord(const Game& game) {
     return game.WaitFor([&](const auto& shot) {
@@ -202,19 +218,8 @@ TEST_F(GameTest, HintRingsTheNextCommitPointInBlueUntilHAgainOrACommit) {
 // progress still its four bytes, and the records keep the highest level so Page Down goes back
 // up after the restart.
 TEST_F(GameTest, LevelChoiceIsClampedAndKeptAcrossARestart) {
-  // Level n: its start at (100 n, 100), its end 200 px below it, so a grey ring at (100 n, 300)
-  // says which level is in play.
-  for (int n = 1; n <= 3; ++n)
-    install_.WriteLevel(n, Level({{100 * n, 100, 1, 1}}, {{100 * n, 300}}, {}));
-  auto in_play = [&](const Game& game, int n) {
-    return game.WaitFor([&](const auto& shot) {
-      for (int m = 1; m <= 3; ++m) {
-        const int grey = CountIn(shot, game.Width(), 100 * m - 12, 288, 100 * m + 12, 312, kGrey);
-        if ((grey > 0) != (m == n)) return false;
-      }
-      return true;
-    });
-  };
+  WriteLevelsInARow(3);
+  auto in_play = [&](const Game& game, int n) { return InPlay(game, n, 3); };
   auto page = [&](const Game& game, const char* key, int n) {
     game.Key(key);
     return in_play(game, n);
@@ -261,6 +266,71 @@ TEST_F(GameTest, LevelChoiceIsClampedAndKeptAcrossARestart) {
   game->Key("Escape");
   EXPECT_EQ(game->WaitExit(), 0);
   EXPECT_EQ(ReadProgress(install_.Dir()), 2);
+}
+
+// A player whose progress names level 3 and who has no records goes back to level 2 and leaves:
+// the next start can still go up to level 3.
+TEST_F(GameTest, TheStartLevelStaysReachedAfterGoingBackAndLeaving) {
+  WriteLevelsInARow(3);
+  install_.WriteProgress(3);
+  {
+    auto game = Start();
+    ASSERT_TRUE(game->HasWindow());
+    ASSERT_TRUE(InPlay(*game, 3, 3));
+    game->Key("Prior");
+    ASSERT_TRUE(InPlay(*game, 2, 3));
+    game->Key("Escape");
+    EXPECT_EQ(game->WaitExit(), 0);
+  }
+  auto game = Start();
+  ASSERT_TRUE(game->HasWindow());
+  ASSERT_TRUE(InPlay(*game, 2, 3));
+  game->Key("Next");
+  EXPECT_TRUE(InPlay(*game, 3, 3)) << "the highest level reached was lost";
+  game->Key("Escape");
+  EXPECT_EQ(game->WaitExit(), 0);
+}
+
+// Two games from one folder at once: B starts, A starts over it and finishes levels 1 to 3, then
+// B, which read no records, finishes level 1. The records keep both games' levels and bests.
+TEST_F(GameTest, TwoGamesInOneFolderKeepEachOthersRecords) {
+  WriteLevelsInARow(4);
+  auto b = Start();
+  ASSERT_TRUE(b->HasWindow());
+  {
+    auto a = Start();
+    ASSERT_TRUE(a->HasWindow());
+    for (int n = 1; n <= 3; ++n) {
+      ASSERT_TRUE(InPlay(*a, n, 4));
+      ASSERT_NO_FATAL_FAILURE(FinishAndAdvance(*a, 100 * n, 300));
+    }
+    ASSERT_TRUE(InPlay(*a, 4, 4));
+    a->Key("Escape");
+    EXPECT_EQ(a->WaitExit(), 0);
+  }
+  // Back to B, as a click on its window would bring the player there.
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XSetInputFocus(display, b->WindowId(), RevertToPointerRoot, CurrentTime);
+  XCloseDisplay(display);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // focus clears the input counts
+  ASSERT_TRUE(InPlay(*b, 1, 4));
+  ASSERT_NO_FATAL_FAILURE(FinishAndAdvance(*b, 100, 300));
+  ASSERT_TRUE(InPlay(*b, 2, 4));
+  b->Key("Next");
+  EXPECT_TRUE(InPlay(*b, 3, 4)) << "game B cannot choose the levels game A reached";
+  b->Key("Escape");
+  EXPECT_EQ(b->WaitExit(), 0);
+
+  const auto bytes = ReadBytes(install_.Dir() / "records");
+  ASSERT_TRUE(bytes);
+  std::string problem;
+  const auto kept = game::DecodeRecords(std::string(bytes->begin(), bytes->end()), &problem);
+  ASSERT_TRUE(kept) << problem;
+  EXPECT_EQ(kept->Highest, 4) << "game B wrote over game A's highest level";
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_EQ(kept->For(n), (game::Records::Best{1, game::Records::kNone})) << "level " << n;
+  }
 }
 
 TEST_F(GameTest, SegmentAcrossAnObstacleIsRedAndItsClickIgnored) {
