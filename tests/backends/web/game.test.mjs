@@ -524,20 +524,25 @@ describe('offline', () => {
     }
   });
 
+  // The build's version as its service worker names it, and the worker written anew for the files.
+  const siteVersion = async (dir) =>
+    (await readFile(join(dir, 'sw.js'), 'utf8')).match(/'(skerrilan-\w+)'/)[1];
+  const rebuildSite = (dir) => promisify(execFile)('cmake', [
+    `-DSITE=${dir}`, `-DSW_IN=${join(kSource, 'backends/web/sw.js.in')}`,
+    '-P', join(kSource, 'backends/web/site_version.cmake')]);
+
   test('a new build gets a cache of its own and the old one is deleted', async () => {
     const dir = await mkdtemp(join(tmpdir(), 'skerrilan-site-'));
     const own = await startServer(dir);
     const context = await chromium.newContext();
-    const version = async () => (await readFile(join(dir, 'sw.js'), 'utf8')).match(/'(skerrilan-\w+)'/)[1];
-    const rebuild = () => promisify(execFile)('cmake', [
-      `-DSITE=${dir}`, `-DSW_IN=${join(kSource, 'backends/web/sw.js.in')}`,
-      '-P', join(kSource, 'backends/web/site_version.cmake')]);
+    const version = () => siteVersion(dir);
+    const rebuild = () => rebuildSite(dir);
     try {
       await cp(kSite, dir, { recursive: true });
       await rebuild();
       const first = await version();
       const game = await GamePage.open(context, own.url);
-      assert.deepEqual(await cacheNames(game), [first]);
+      assert.deepEqual(await cacheNames(game), [`${first} ${own.url}`]);
 
       // The same files are the same build; a changed page is a new one.
       await rebuild();
@@ -548,9 +553,74 @@ describe('offline', () => {
       const second = await version();
       assert.notEqual(second, first);
       await game.reload();
-      await cacheNames(game, second);
+      await cacheNames(game, `${second} ${own.url}`);
       await game.reload();
       assert.equal(await game.page.title(), 'Skerrilan, rebuilt', 'the new page is served');
+    } finally {
+      await context.close();
+      own.server.close();
+      await rm(dir, { recursive: true, force: true });
+    }
+  });
+
+  test('two builds in folders of one origin keep their own offline copies', async () => {
+    const dir = await mkdtemp(join(tmpdir(), 'skerrilan-sites-'));
+    const own = await startServer(dir);
+    const context = await chromium.newContext();
+    const folders = ['games/skerrilan/', 'games/skerrilan-beta/'];
+    const scopes = folders.map((f) => own.url + f);
+    const sorted = (names) => [...names].sort();
+    async function cachesAre(game, names) {
+      const deadline = Date.now() + 10000;
+      for (;;) {
+        const now = sorted(await game.page.evaluate(() => caches.keys()));
+        if (JSON.stringify(now) === JSON.stringify(sorted(names))) return;
+        if (Date.now() > deadline) throw new Error(`the caches stay ${now.join(', ')}`);
+        await game.page.waitForTimeout(50);
+      }
+    }
+    try {
+      const versions = [];
+      for (const [i, f] of folders.entries()) {
+        await cp(kSite, join(dir, f), { recursive: true });
+        if (i === 1) {
+          const html = await readFile(join(dir, f, 'index.html'), 'utf8');
+          await writeFile(join(dir, f, 'index.html'),
+                          html.replace('<title>Skerrilan</title>', '<title>Skerrilan beta</title>'));
+        }
+        await rebuildSite(join(dir, f));
+        versions.push(await siteVersion(join(dir, f)));
+      }
+      assert.notEqual(versions[0], versions[1]);
+      // Copies as earlier builds named them, by version alone: one of each folder's files.
+      const blank = await context.newPage();
+      await blank.goto(own.url + 'no-such-page');
+      await blank.evaluate(async (scopes) => {
+        for (const [i, scope] of scopes.entries()) {
+          await (await caches.open(`skerrilan-old${i}`)).put(scope + 'index.html', new Response('old'));
+        }
+      }, scopes);
+      await blank.close();
+
+      const release = await GamePage.open(context, scopes[0]);
+      await release.page.evaluate(() => navigator.serviceWorker.ready);
+      const releaseCache = `${versions[0]} ${scopes[0]}`, betaCache = `${versions[1]} ${scopes[1]}`;
+      await cachesAre(release, [releaseCache, 'skerrilan-old1']);
+      const beta = await GamePage.open(context, scopes[1]);
+      await beta.page.evaluate(() => navigator.serviceWorker.ready);
+      await cachesAre(beta, [releaseCache, betaCache]);
+      assert.equal(await beta.page.title(), 'Skerrilan beta');
+
+      // With the server gone the release still plays from its copy.
+      await beta.page.close();
+      own.server.closeAllConnections();
+      await new Promise((done) => own.server.close(done));
+      await context.setOffline(true);
+      await release.reload();
+      assert.equal(await release.page.title(), 'Skerrilan');
+      await release.capture();
+      await release.play(kFinish1);
+      assert.equal(await release.stored(), levelText(2));
     } finally {
       await context.close();
       own.server.close();
