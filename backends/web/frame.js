@@ -209,6 +209,9 @@ function skerrilanFrame(init, toPage) {
           });
         });
         break;
+      case 'w':
+        withString(m[1], function (name) { Module._skerrilan_store_kept(name); });
+        break;
     }
   }
   return take;

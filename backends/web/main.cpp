@@ -11,12 +11,11 @@
 // the picture), a finger dragged as on a touchpad and taps, arrows, Space and Enter, Escape and R,
 // H for a hint, planned by the level tools' worker (level_worker.js) on the state's bytes,
 // buttons under the picture that press the player's keys, and the level's clicks, par and best
-// under it (ShowStatus), progress in localStorage, the levels and the end image's decoded pixels from the preloaded file
-// system, the 16 ms grid on the browser's timer.
-// A link "#level=CODE" plays that level alone, leaving the stored progress as it is; "#daily"
-// plays the daily level so, keeping its best per date.
-// Does not: the capture and re-entry jump of a desktop pointer (a locked pointer never leaves the
-// picture), --scale (the page fits the picture itself).
+// under it (ShowStatus), progress in localStorage, the levels and the end image's decoded pixels
+// from the preloaded file system, the 16 ms grid on the browser's timer. A link "#level=CODE" plays
+// that level alone, leaving the stored progress as it is; "#daily" plays the daily level so,
+// keeping its best per date. Does not: the capture and re-entry jump of a desktop pointer (a locked
+// pointer never leaves the picture), --scale (the page fits the picture itself).
 
 #include <emscripten/emscripten.h>
 #include <emscripten/eventloop.h>
@@ -436,6 +435,10 @@ EMSCRIPTEN_KEEPALIVE void skerrilan_stored_elsewhere() {
 EMSCRIPTEN_KEEPALIVE void skerrilan_store_refused(const char* name, const char* value,
                                                   const char* reason) {
   if (game_) game_->storage.Refused(name, value, reason);
+}
+// The page stored the last value given under name, which it could not store before.
+EMSCRIPTEN_KEEPALIVE void skerrilan_store_kept(const char* name) {
+  if (game_) game_->storage.Kept(name);
 }
 // The worker's answer to a hint: its rings, then its line.
 EMSCRIPTEN_KEEPALIVE void skerrilan_hint_ring(double asked, float x, float y) {

@@ -296,20 +296,55 @@ describe('stored progress and level files', () => {
     });
   }
 
-  test('a full or refused storage is warned about and play goes on', async () => {
+  // A new player's first save on an origin whose storage is full: nothing is stored, the page
+  // says so and why, the next run plays on from memory, and a save once there is room stores all.
+  for (const query of ['', '?main-thread']) {
+  test(`a full storage${query && ', ' + query}: the page says what it could not store, plays on ` +
+       'from memory, and stores it all at the next save with room', async () => {
     await browser.context.addInitScript(() => {
-      Storage.prototype.setItem = function () {
-        throw new DOMException('the quota has been exceeded', 'QuotaExceededError');
+      const setItem = Storage.prototype.setItem;
+      self.storageFull = true;
+      Storage.prototype.setItem = function (name, value) {
+        if (self.storageFull) {
+          throw new DOMException('the quota has been exceeded', 'QuotaExceededError');
+        }
+        return setItem.call(this, name, value);
       };
     });
-    const game = await GamePage.open(browser.context, url);
+    const game = await GamePage.open(browser.context, url + query);
+    assert.equal(await game.path(), query ? 'main' : 'worker');
+    const text = (id) => game.page.locator('#' + id).textContent();
+    const shown = (id) => game.page.locator('#' + id).isVisible();
     await game.capture();
     await game.play(kFinish1);
     assert.equal(await game.state(), 'playing');
     assert.ok(game.console.some((l) => /cannot store progress skerrilan.progress: QuotaExceededError: the quota has been exceeded; level 2 is not stored/.test(l)),
               game.console.join('\n'));
     await assertShowsDesktopFrame(game, kFinish1);
+    await game.page.waitForFunction(() => !document.getElementById('unsaved').hidden);
+    assert.equal(await text('unsaved'),
+                 'Could not store the level you reached and your records (QuotaExceededError: the ' +
+                 'quota has been exceeded). This page keeps them while it is open and tries again ' +
+                 'at the next save.');
+
+    await game.escape();
+    assert.match(await text('hint'), /^Stopped; your level could not be stored/);
+    assert.doesNotMatch(await text('hint'), /saved/);
+    assert.equal(await game.stored(), null);
+    await game.page.keyboard.press('ArrowRight');
+    await game.waitForState('playing');
+    assert.match(await text('score'), /^Level 2\b/, 'the level reached, from memory');
+
+    await game.page.evaluate(() => { self.storageFull = false; });
+    await game.escape();
+    await game.page.waitForFunction(() => document.getElementById('unsaved').hidden);
+    assert.match(await text('hint'), /^Stopped; your level is saved\./);
+    assert.equal(await shown('unsaved'), false);
+    assert.equal(await game.stored(), levelText(2));
+    assert.notEqual(await game.evaluate(() => localStorage.getItem('skerrilan.records')), null,
+                    'the records given again with the level');
   });
+  }
 });
 
 describe('touch', () => {
