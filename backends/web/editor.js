@@ -58,7 +58,9 @@ function draw() {
 function drawMarks() {
   marks.clearRect(0, 0, kSize, kSize);
   marks.lineWidth = 2;
-  marks.font = '12px system-ui, sans-serif';
+  // 12 CSS pixels however small the picture is shown (a phone shows it at about half its size).
+  const shown = overlay.getBoundingClientRect().width || kSize;
+  marks.font = `${Math.round(12 * Math.max(1, kSize / shown))}px system-ui, sans-serif`;
   level.starts.forEach(([x, y, fx, fy], i) => {
     const on = selected?.kind === 'starts' && selected.index === i;
     marks.strokeStyle = on ? '#0a6' : '#06c';
@@ -201,7 +203,10 @@ function generated(made) {
   open(made.bytes, `seed-${seed}`);
   $('status').textContent = `Made from seed ${seed}: par ${made.par}, fair par ${made.fairPar}, ` +
                            `difficulty ${made.difficulty}.`;
-  if (/^\d+$/.test(seed)) $('seed').value = String((BigInt(seed) + 1n) % (1n << 64n));
+  if (/^\d+$/.test(seed)) {
+    $('seed').value = String((BigInt(seed) + 1n) % (1n << 64n));
+    $('status').textContent += ` The seed box holds the next seed, ${$('seed').value}.`;
+  }
   document.body.dataset.generator = 'done';
 }
 
@@ -220,7 +225,7 @@ function changed(record = true) {
   const code = tools.code(bytes);
   if (playable) $('play').href = './#level=' + code;
   else $('play').removeAttribute('href');
-  $('play-button').disabled = !playable;
+  $('play').setAttribute('aria-disabled', String(!playable));
   $('share-button').disabled = !playable;
   if (!playable) $('share').hidden = true;
   // The link is made from the address the editor was opened from, a LAN address as well.
@@ -405,6 +410,8 @@ function open(bytes, name) {
   }
   level = checked.level;
   selected = null;
+  // A whole new level is looked at first: a tool left pressed would add to it at the next click.
+  tool = 'select';
   setName(name);
   $('status').textContent = `Opened ${name}.`;
   changed();
@@ -469,6 +476,8 @@ for (const b of document.querySelectorAll('[data-tool]')) {
   });
 }
 $('delete').addEventListener('click', remove);
+// The labels keep their size as the picture is shown larger or smaller.
+addEventListener('resize', () => tools && drawMarks());
 $('generate').addEventListener('click', () => tools && generate());
 $('seed').value = String(Math.floor(Math.random() * 2 ** 32));
 $('undo').addEventListener('click', () => history.at > 0 && restore(history.at - 1));

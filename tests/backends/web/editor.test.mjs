@@ -154,7 +154,7 @@ describe('making a level', () => {
     assert.match(await made(), /^end 300 300$/m);
   });
 
-  test('New level: the native tool\'s level for the seed, lines and par asked, opened, solved ' +
+  test('Generate level: the native tool\'s level for the seed, lines and par asked, opened, solved ' +
        'and shared; a second press ends the first run; a request not met says why', async () => {
     const editor = await EditorPage.open();
     assert.match(await editor.page.locator('#seed').inputValue(), /^\d+$/, 'a seed to start from');
@@ -167,6 +167,7 @@ describe('making a level', () => {
     await editor.page.fill('#seed', '2');
     await editor.page.selectOption('#lines', '2');
     await editor.page.selectOption('#aim', 'par 3-5');
+    await editor.page.click('#tool-end');
     await editor.page.click('#generate');
     await editor.page.waitForFunction(() => document.body.dataset.generator === 'done', null,
                                       { timeout: 120000 });
@@ -182,9 +183,13 @@ describe('making a level', () => {
     const text = (await readFile(out + '.txt', 'utf8')).split('\n')[0];
     assert.equal(await editor.text('#status'),
                  `Made from seed 2: par ${exact.par}, fair par ${fair.par}, ` +
-                 `difficulty ${/difficulty ([\d.]+)$/.exec(text)[1]}.`);
+                 `difficulty ${/difficulty ([\d.]+)$/.exec(text)[1]}. ` +
+                 'The seed box holds the next seed, 3.');
     assert.equal(await editor.page.locator('#name').inputValue(), 'seed-2');
     assert.equal(await editor.page.locator('#seed').inputValue(), '3', 'on to the next seed');
+    const pressed = await editor.page.$$eval('[data-tool]', (bs) =>
+      bs.filter((b) => b.getAttribute('aria-pressed') === 'true').map((b) => b.dataset.tool));
+    assert.deepEqual(pressed, ['select'], 'the new level is looked at, not added to');
     await editor.page.click('#share-button');
     assert.equal(await editor.page.locator('#share').inputValue(),
                  url + '#level=' + bytes.toString('base64url'));
@@ -247,6 +252,24 @@ describe('making a level', () => {
     const text = (await editor.download('#download-txt')).toString();
     assert.match(text, /^start 200 200 1 1$/m);
     assert.match(text, /^obstacle 300 100 40 400$/m);
+  });
+
+  test('on a phone a line\'s label is as large as at full size', async () => {
+    await context.close();
+    context = await chromium.browser.newContext({ viewport: { width: 390, height: 844 },
+                                                  isMobile: true, hasTouch: true });
+    const editor = await EditorPage.open();
+    await editor.page.tap('#tool-start');
+    await editor.page.touchscreen.tap(...editor.at(200, 200));
+    await editor.page.waitForFunction(() => /^Start 1/.test(document.getElementById('selection').textContent) ||
+                                            document.body.dataset.solver !== undefined);
+    const shown = await editor.page.evaluate(() => {
+      const overlay = document.getElementById('overlay');
+      const px = Number(/(\d+)px/.exec(overlay.getContext('2d').font)[1]);
+      return px * overlay.getBoundingClientRect().width / overlay.width;
+    });
+    assert.ok(editor.box.width < 400, `the picture is shown ${editor.box.width} px wide`);
+    assert.ok(shown >= 11.5 && shown <= 12.5, `the label is ${shown} CSS pixels high`);
   });
 
   test('the level tool\'s warnings, one a line', async () => {
@@ -350,7 +373,9 @@ describe('names and what is offered', () => {
       assert.match(await editor.text('#status'), c.status);
       assert.equal(await editor.text('#par'), 'No level yet: place a start and an end.');
       assert.equal(await editor.page.locator('#share-button').isDisabled(), true);
-      assert.equal(await editor.page.locator('#play-button').isDisabled(), true);
+      assert.equal(await editor.page.locator('#play').getAttribute('aria-disabled'), 'true');
+      assert.equal(await editor.page.locator('a button, a input, a a').count(), 0,
+                   'nothing that acts sits inside a link');
       assert.equal(await editor.page.locator('#play').getAttribute('href'), null);
       await editor.page.waitForTimeout(300);
       assert.doesNotMatch(await editor.text('#par'), /Par/);
