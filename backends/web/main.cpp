@@ -397,11 +397,19 @@ void OnLeaving() {
   if (game_->state == State::kPlaying) End();
 }
 
-// Another tab of the page's origin stored a level. A tab not playing shows the level a run would
-// start at now; a run that is on plays its own level, and whichever tab saves last wins.
-void OnStoredElsewhere() {
-  if (game_->shared) return;
-  if (game_->state == State::kShowing || game_->state == State::kStopped) Begin();
+// Another tab of the page's origin stored a value (progress: the level). A tab not playing shows
+// the level a run would start at now; a run that is on plays its own level, and whichever tab
+// saves last wins. Bests another tab set show at once, in play too.
+void OnStoredElsewhere(bool progress) {
+  if (progress && !game_->shared &&
+      (game_->state == State::kShowing || game_->state == State::kStopped)) {
+    Begin();
+    return;
+  }
+  if (!game_->loop) return;
+  game_->loop->RecordsStoredElsewhere();
+  ShowStatus();
+  ShowDaily();
 }
 
 }  // namespace
@@ -428,8 +436,8 @@ EMSCRIPTEN_KEEPALIVE const double* skerrilan_frame_starts() {
 EMSCRIPTEN_KEEPALIVE std::uint32_t skerrilan_frame_start_count() {
   return static_cast<std::uint32_t>(game_->starts.size());
 }
-EMSCRIPTEN_KEEPALIVE void skerrilan_stored_elsewhere() {
-  if (game_ && game_->page) OnStoredElsewhere();
+EMSCRIPTEN_KEEPALIVE void skerrilan_stored_elsewhere(int progress) {
+  if (game_ && game_->page) OnStoredElsewhere(progress != 0);
 }
 // The page could not store what the game gave it.
 EMSCRIPTEN_KEEPALIVE void skerrilan_store_refused(const char* name, const char* value,
