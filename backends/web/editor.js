@@ -138,6 +138,28 @@ function bounds(r) {
   return r.bounds ? ` (${r.bounds})` : '';
 }
 
+function sentence(text) {
+  return text.charAt(0).toUpperCase() + text.slice(1);
+}
+
+// Why the level has no solution, as the par line and the line after it: the lines that can reach
+// no end where that is the cause; else what the search covered, and its bounds where it stopped
+// at one, as the solver says them.
+function noSolution(r) {
+  const unreached = r.unreached || [];
+  if (unreached.length > 0 && unreached[0].line === 0) return ['No solution: the level has no end', ''];
+  if (unreached.length > 0) {
+    const names = unreached.map((u) => u.line);
+    const which = names.length === 1 ? `line ${names[0]}`
+                : `lines ${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}`;
+    return [`No solution: ${which} cannot reach any end`,
+            unreached.map((u) => `Line ${u.line}: ${u.why}.`).join(' ')];
+  }
+  if (r.exhausted) return ['No solution', `${sentence(r.why.replace(/^no solution: /, ''))}.`];
+  if (r.bounds) return ['No solution found within the bounds', `${r.why}${bounds(r)}`];
+  return ['No solution', r.why];
+}
+
 function solved({ data }) {
   if (data.id !== solver.id) return;
   if (data.generated) {
@@ -147,13 +169,12 @@ function solved({ data }) {
   Object.assign(solver.result, data);
   const { exact, fair, difficulty } = solver.result;
   if (!exact.found) {
-    $('par').textContent = 'no solution within the bounds';
-    $('solver').textContent = `${exact.why}${bounds(exact)}`;
+    [$('par').textContent, $('solver').textContent] = noSolution(exact);
   } else {
     const fairText = !fair ? 'fair par …' : fair.found ? `fair par ${fair.par}` : 'no fair solution';
     const rated = !difficulty ? '…' : difficulty.found ? difficulty.figure : 'unknown';
     $('par').textContent = `Par ${exact.par}, ${fairText}, difficulty ${rated}`;
-    $('solver').textContent = fair && !fair.found ? `${fair.why}${bounds(fair)}`
+    $('solver').textContent = fair && !fair.found ? (fair.exhausted ? fair.why : `${fair.why}${bounds(fair)}`)
                             : difficulty && !difficulty.found ? difficulty.why : '';
     // The solution drawn is the fair one where there is one, as the shipped levels show it.
     solution = (fair?.found ? fair : exact).commits;

@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import {
   GamePage, desktopFrame, difference, kLevelTool, kSource, launch, levelText, nativeSolve,
-  parText, scriptSteps, startServer, storeProgress,
+  nodeLevelTools, parText, scriptSteps, startServer, storeProgress,
 } from './harness.mjs';
 
 const run = promisify(execFile);
@@ -215,18 +215,41 @@ describe('making a level', () => {
     assert.deepEqual(editor.console.filter((l) => /error/i.test(l)), []);
   });
 
-  test('a level without a solution says so, with the bounds', async () => {
+  // What the level has that no solution gets past: a line that can reach no end, named with the
+  // reason; else what the search covered, and the bounds only where it stopped at one.
+  test('a level without a solution says why', async () => {
     const editor = await EditorPage.open();
+    const factors = async (x, y, fx, fy) => {
+      for (const [axis, value] of [['#fx', fx], ['#fy', fy]]) {
+        await editor.click('select', x, y);
+        await editor.page.fill(axis, String(value));
+        await editor.page.locator(axis).dispatchEvent('change');
+      }
+    };
     await editor.click('start', 100, 100);
+    assert.equal(await editor.solved(), 'No solution: the level has no end');
     await editor.click('end', 500, 500);
-    // Factors of 0 pin the line to its start.
-    for (const axis of ['#fx', '#fy']) {
-      await editor.click('select', 100, 100);
-      await editor.page.fill(axis, '0');
-      await editor.page.locator(axis).dispatchEvent('change');
-    }
-    assert.equal(await editor.solved(), 'no solution within the bounds');
-    assert.match(await editor.text('#solver'), /grid 20 px, up to 12 commits, 4000000 states/);
+    await factors(100, 100, 0, 0);
+    assert.equal(await editor.solved(), 'No solution: line 1 cannot reach any end');
+    assert.equal(await editor.text('#solver'),
+                 'Line 1: it never moves (factors 0, 0), and no end is within 10 px of its start.');
+    await editor.click('start', 100, 300);
+    await factors(100, 300, 2, 0);
+    assert.equal(await editor.solved(), 'No solution: lines 1 and 2 cannot reach any end');
+    assert.match(await editor.text('#solver'), /^Line 1: .* Line 2: it moves only across \(factor 0 up and down\), and no end is within 10 px of its row, y 300\.$/);
+
+  });
+
+  test('a search that covered every position names no bounds it did not reach', async () => {
+    // Only a vertical slip through the box's lid gets out, which the fair search does not take.
+    const box = 'start 320 320 1 1\nend 100 100\nobstacle 250 250 140 20\n' +
+                'obstacle 250 370 140 20\nobstacle 250 250 20 140\nobstacle 370 250 20 140\n';
+    const compiled = (await nodeLevelTools()).compile(box, 'box.txt');
+    assert.ok(compiled.ok, compiled.problem);
+    const editor = await EditorPage.open('#level=' + Buffer.from(compiled.bytes).toString('base64url'));
+    assert.match(await editor.solved(), /^Par \d+, no fair solution, /);
+    assert.match(await editor.text('#solver'),
+                 /^no solution: every reachable position was searched \(\d+ candidate positions, grid 20\)$/);
   });
 
   test('a finger places a start and draws a wall, as the mouse does', async () => {
