@@ -9,15 +9,9 @@
 #include "game/level/level.h"
 #include "game/solver/reach.h"
 #include "game/solver/solver.h"
+#include "tests/game/rest_levels.h"
 
 namespace {
-
-game::level::Level Level(const std::string& text) {
-  game::level::Error e;
-  auto level = game::level::ParseLevelText(text, "test.txt", &e);
-  EXPECT_TRUE(level) << e.Message;
-  return level.value_or(game::level::Level{});
-}
 
 TEST(LinesReachingNoEnd, NamesPinnedLinesOutOfReachAndNoOther) {
   const struct {
@@ -60,13 +54,16 @@ TEST(LinesReachingNoEnd, NamesPinnedLinesOutOfReachAndNoOther) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const game::level::Level level = Level(c.level);
+    const game::level::Level level = game_test::RestLevel(c.level);
     const auto named = game::solver::LinesReachingNoEnd(level);
     std::vector<int> lines;
     for (const auto& n : named) lines.push_back(n.Line);
     EXPECT_EQ(lines, c.lines);
-    if (*c.why && !named.empty()) EXPECT_EQ(named[0].Why, c.why);
-    if (!named.empty()) EXPECT_FALSE(game::solver::Solve(level, {}).Found);
+    if (named.empty()) continue;
+    if (*c.why) {
+      EXPECT_EQ(named[0].Why, c.why);
+    }
+    EXPECT_FALSE(game::solver::Solve(level, {}).Found);
   }
 }
 
