@@ -334,6 +334,12 @@ describe('stored progress and level files', () => {
     await game.page.keyboard.press('ArrowRight');
     await game.waitForState('playing');
     assert.match(await text('score'), /^Level 2\b/, 'the level reached, from memory');
+    // Hidden in play, the page stores the level itself, and the game keeps it as well.
+    await hide(game);
+    assert.match(await text('hint'), /^Stopped; your level could not be stored/);
+    await game.page.keyboard.press('ArrowRight');
+    await game.waitForState('playing');
+    assert.match(await text('score'), /^Level 2\b/, 'kept after the page was hidden');
 
     await game.page.evaluate(() => { self.storageFull = false; });
     await game.escape();
