@@ -192,6 +192,15 @@ void GameLoop::KeepRecords() {
   records_writable_ = false;
 }
 
+void GameLoop::RecordsStoredElsewhere() {
+  if (!records_loaded_ || !records_writable_) return;
+  const auto bytes = game_.Context.Store().LoadRecords();
+  if (!bytes) return;
+  if (const auto theirs = game::DecodeRecords(*bytes, nullptr)) {
+    records_ = game::MergeRecords(records_, *theirs);
+  }
+}
+
 void GameLoop::LeftLevel(std::int32_t level, int commits) {
   const bool best = records_.Left(level, commits, hint_.Used());
   const std::int32_t highest = records_.Highest;

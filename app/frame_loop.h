@@ -74,6 +74,9 @@ class GameLoop {
   const game::History& History() const { return history_; }
   // The player's records: the highest level reached, the best counts.
   const game::Records& Records() const { return records_; }
+  // Another run stored its records (a tab of the same page): this run's take its better ones, so
+  // the best shown is the best kept. Damaged stored records change nothing.
+  void RecordsStoredElsewhere();
   // Whether a hint (kKeyHint) showed a step on this level.
   bool HintUsed() const { return hint_.Used(); }
   // Where hints are planned; by default a thread of the loop's own.

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "game/daily.h"
+#include "game/records.h"
 #include "platform/little_endian.h"
 #include "platform/text_store.h"
 
@@ -62,6 +64,10 @@ std::optional<std::int32_t> ProgressLevel(std::string_view text, std::string* pr
 }
 
 std::int32_t BrowserStorage::LoadProgress() {
+  if (unsaved_.count(kProgressName) != 0) {
+    std::string problem;
+    if (const auto level = ProgressLevel(given_[kProgressName], &problem)) return *level;
+  }
   const platform::TextStore::Read read = store_.Get(kProgressName);
   if (!read.refused.empty()) {
     std::fprintf(stderr, "skerrilan: cannot read the stored progress: %s; starting at level 1\n",
@@ -80,13 +86,15 @@ std::int32_t BrowserStorage::LoadProgress() {
 }
 
 void BrowserStorage::SaveProgress(std::int32_t level) {
-  std::string reason;
-  const std::string text = ProgressText(level);
-  if (!store_.Set(kProgressName, text, &reason)) Refused(kProgressName, text, reason);
+  Put(kProgressName, ProgressText(level));
 }
 
 void BrowserStorage::Refused(const std::string& name, const std::string& value,
                              const std::string& reason) {
+  unsaved_.insert(name);
+  // The page stores the level itself as it is left, before the game gives it: that value is the
+  // one to keep until the game's own comes. A refusal told late never replaces a newer value.
+  given_.emplace(name, value);
   if (!refusals_said_.insert(reason).second) return;
   std::string problem;
   if (name == kProgressName) {
@@ -97,6 +105,18 @@ void BrowserStorage::Refused(const std::string& name, const std::string& value,
     std::fprintf(stderr, "skerrilan: cannot store %s %s: %s\n",
                  name == kDailyName ? "daily bests" : "records", name.c_str(), reason.c_str());
   }
+}
+
+void BrowserStorage::Kept(const std::string& name) {
+  unsaved_.erase(name);
+}
+
+void BrowserStorage::Write(const char* name, const std::string& text) {
+  // Taken as stored unless the store refuses, then or later.
+  unsaved_.erase(name);
+  given_[name] = text;
+  std::string reason;
+  if (!store_.Set(name, text, &reason)) Refused(name, text, reason);
 }
 
 namespace {
@@ -124,23 +144,64 @@ std::optional<std::string> Unhex(std::string_view text) {
   return bytes;
 }
 
+// Whether the bytes are records, or daily bests, of this version.
+bool Decodes(std::string_view name, const std::string& bytes) {
+  return name == kDailyName ? game::DecodeDailyBests(bytes, nullptr).has_value()
+                            : game::DecodeRecords(bytes, nullptr).has_value();
+}
+
+// Bytes stored and bytes kept in memory together, as two tabs' are merged; the stored ones as they
+// are where they are damaged, for the game to report and leave.
+std::string Merged(std::string_view name, const std::string& stored, const std::string& kept) {
+  if (name == kDailyName) {
+    const auto theirs = game::DecodeDailyBests(stored, nullptr);
+    const auto ours = game::DecodeDailyBests(kept, nullptr);
+    return theirs && ours ? game::EncodeDailyBests(game::MergeDailyBests(*theirs, *ours)) : stored;
+  }
+  const auto theirs = game::DecodeRecords(stored, nullptr);
+  const auto ours = game::DecodeRecords(kept, nullptr);
+  return theirs && ours ? game::EncodeRecords(game::MergeRecords(*theirs, *ours)) : stored;
+}
+
 }  // namespace
 
 std::optional<std::string> BrowserStorage::LoadBytes(const char* name, const char* what) {
   const platform::TextStore::Read read = store_.Get(name);
+  std::optional<std::string> stored;
   if (!read.refused.empty()) {
     std::fprintf(stderr, "skerrilan: cannot read the stored %s: %s\n", what, read.refused.c_str());
-    return std::nullopt;
+  } else if (read.value) {
+    // Damage the bytes' own check names: the game says so and leaves them as they are.
+    stored = Unhex(*read.value).value_or(*read.value);
   }
-  if (!read.value) return std::nullopt;
-  // Damage the bytes' own check names: the game says so and leaves them as they are.
-  return Unhex(*read.value).value_or(*read.value);
+  if (unsaved_.count(name) == 0) return stored;
+  const auto kept = Unhex(given_[name]);
+  if (!kept) return stored;
+  return stored ? Merged(name, *stored, *kept) : *kept;
+}
+
+void BrowserStorage::Put(const char* name, const std::string& text) {
+  Write(name, text);
+  if (retrying_) return;
+  retrying_ = true;
+  const std::set<std::string> others = unsaved_;
+  for (const std::string& other : others) {
+    if (other == name) continue;
+    if (other == kProgressName) {
+      Write(kProgressName, given_[other]);
+      continue;
+    }
+    // Read as the game reads them: with what another tab may have stored meanwhile.
+    const char* what = other == kDailyName ? "daily bests" : "records";
+    if (const auto bytes = LoadBytes(other.c_str(), what); bytes && Decodes(other, *bytes)) {
+      Write(other.c_str(), Hex(*bytes));
+    }
+  }
+  retrying_ = false;
 }
 
 void BrowserStorage::SaveBytes(const char* name, const std::string& bytes) {
-  std::string reason;
-  const std::string text = Hex(bytes);
-  if (!store_.Set(name, text, &reason)) Refused(name, text, reason);
+  Put(name, Hex(bytes));
 }
 
 std::optional<std::string> BrowserStorage::LoadRecords() {

@@ -58,7 +58,9 @@ function draw() {
 function drawMarks() {
   marks.clearRect(0, 0, kSize, kSize);
   marks.lineWidth = 2;
-  marks.font = '12px system-ui, sans-serif';
+  // 12 CSS pixels however small the picture is shown (a phone shows it at about half its size).
+  const shown = overlay.getBoundingClientRect().width || kSize;
+  marks.font = `${Math.round(12 * Math.max(1, kSize / shown))}px system-ui, sans-serif`;
   level.starts.forEach(([x, y, fx, fy], i) => {
     const on = selected?.kind === 'starts' && selected.index === i;
     marks.strokeStyle = on ? '#0a6' : '#06c';
@@ -136,6 +138,28 @@ function bounds(r) {
   return r.bounds ? ` (${r.bounds})` : '';
 }
 
+function sentence(text) {
+  return text.charAt(0).toUpperCase() + text.slice(1);
+}
+
+// Why the level has no solution, as the par line and the line after it: the lines that can reach
+// no end where that is the cause; else what the search covered, and its bounds where it stopped
+// at one, as the solver says them.
+function noSolution(r) {
+  const unreached = r.unreached || [];
+  if (unreached.length > 0 && unreached[0].line === 0) return ['No solution: the level has no end', ''];
+  if (unreached.length > 0) {
+    const names = unreached.map((u) => u.line);
+    const which = names.length === 1 ? `line ${names[0]}`
+                : `lines ${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}`;
+    return [`No solution: ${which} cannot reach any end`,
+            unreached.map((u) => `Line ${u.line}: ${u.why}.`).join(' ')];
+  }
+  if (r.exhausted) return ['No solution', `${sentence(r.why.replace(/^no solution: /, ''))}.`];
+  if (r.bounds) return ['No solution found within the bounds', `${r.why}${bounds(r)}`];
+  return ['No solution', r.why];
+}
+
 function solved({ data }) {
   if (data.id !== solver.id) return;
   if (data.generated) {
@@ -145,13 +169,12 @@ function solved({ data }) {
   Object.assign(solver.result, data);
   const { exact, fair, difficulty } = solver.result;
   if (!exact.found) {
-    $('par').textContent = 'no solution within the bounds';
-    $('solver').textContent = `${exact.why}${bounds(exact)}`;
+    [$('par').textContent, $('solver').textContent] = noSolution(exact);
   } else {
     const fairText = !fair ? 'fair par …' : fair.found ? `fair par ${fair.par}` : 'no fair solution';
     const rated = !difficulty ? '…' : difficulty.found ? difficulty.figure : 'unknown';
     $('par').textContent = `Par ${exact.par}, ${fairText}, difficulty ${rated}`;
-    $('solver').textContent = fair && !fair.found ? `${fair.why}${bounds(fair)}`
+    $('solver').textContent = fair && !fair.found ? (fair.exhausted ? fair.why : `${fair.why}${bounds(fair)}`)
                             : difficulty && !difficulty.found ? difficulty.why : '';
     // The solution drawn is the fair one where there is one, as the shipped levels show it.
     solution = (fair?.found ? fair : exact).commits;
@@ -201,7 +224,10 @@ function generated(made) {
   open(made.bytes, `seed-${seed}`);
   $('status').textContent = `Made from seed ${seed}: par ${made.par}, fair par ${made.fairPar}, ` +
                            `difficulty ${made.difficulty}.`;
-  if (/^\d+$/.test(seed)) $('seed').value = String((BigInt(seed) + 1n) % (1n << 64n));
+  if (/^\d+$/.test(seed)) {
+    $('seed').value = String((BigInt(seed) + 1n) % (1n << 64n));
+    $('status').textContent += ` The seed box holds the next seed, ${$('seed').value}.`;
+  }
   document.body.dataset.generator = 'done';
 }
 
@@ -220,7 +246,7 @@ function changed(record = true) {
   const code = tools.code(bytes);
   if (playable) $('play').href = './#level=' + code;
   else $('play').removeAttribute('href');
-  $('play-button').disabled = !playable;
+  $('play').setAttribute('aria-disabled', String(!playable));
   $('share-button').disabled = !playable;
   if (!playable) $('share').hidden = true;
   // The link is made from the address the editor was opened from, a LAN address as well.
@@ -405,6 +431,8 @@ function open(bytes, name) {
   }
   level = checked.level;
   selected = null;
+  // A whole new level is looked at first: a tool left pressed would add to it at the next click.
+  tool = 'select';
   setName(name);
   $('status').textContent = `Opened ${name}.`;
   changed();
@@ -469,6 +497,8 @@ for (const b of document.querySelectorAll('[data-tool]')) {
   });
 }
 $('delete').addEventListener('click', remove);
+// The labels keep their size as the picture is shown larger or smaller.
+addEventListener('resize', () => tools && drawMarks());
 $('generate').addEventListener('click', () => tools && generate());
 $('seed').value = String(Math.floor(Math.random() * 2 ** 32));
 $('undo').addEventListener('click', () => history.at > 0 && restore(history.at - 1));

@@ -192,7 +192,7 @@ function skerrilanFrame(init, toPage) {
         withString(m[1], function (key) { Module._skerrilan_page_key(page, key, m[2], m[3]); });
         break;
       case 'l': Module._skerrilan_page_lock(page, m[1] ? 1 : 0); break;
-      case 'e': Module._skerrilan_stored_elsewhere(); break;
+      case 'e': Module._skerrilan_stored_elsewhere(m[1] ? 1 : 0); break;
       case 'leave':
         // What the page stored as it went is not given to it again.
         store.kept = m[1];
@@ -208,6 +208,9 @@ function skerrilanFrame(init, toPage) {
             withString(m[3], function (reason) { Module._skerrilan_store_refused(name, value, reason); });
           });
         });
+        break;
+      case 'w':
+        withString(m[1], function (name) { Module._skerrilan_store_kept(name); });
         break;
     }
   }

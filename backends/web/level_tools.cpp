@@ -23,6 +23,7 @@
 #include "game/level/level.h"
 #include "game/level/level_code.h"
 #include "game/level/warnings.h"
+#include "game/solver/reach.h"
 #include "game/solver/solver.h"
 #include "game/state_bytes.h"
 #include "platform/canvas.h"
@@ -206,8 +207,9 @@ std::string solver_bytes_;
 std::unique_ptr<game::solver::Solver> solver_;
 
 // The solver with the bounds the shipped levels are made with: {found: true, par, commits: [[x,
-// y], ...], script, states, tests, peakBytes} or {found: false, why, bounded, bounds, states,
-// tests, peakBytes}.
+// y], ...], script, states, tests, peakBytes} or {found: false, why, bounded, exhausted, bounds,
+// unreached: [{line, why}, ...], states, tests, peakBytes}, unreached naming the lines that can
+// reach no end (line 0: the level has none), whatever the bounds.
 val Solve(const val& data, bool fair) {
   std::string bytes = BytesFrom(data);
   game::level::Refusal refused;
@@ -237,7 +239,16 @@ val Solve(const val& data, bool fair) {
   if (!sol.Found) {
     out.set("why", sol.Why);
     out.set("bounded", sol.Bounded);
+    out.set("exhausted", sol.Exhausted);
     out.set("bounds", game::solver::DescribeBounds(options));
+    val unreached = val::array();
+    for (const game::solver::UnreachedLine& u : game::solver::LinesReachingNoEnd(*level)) {
+      val line = val::object();
+      line.set("line", u.Line);
+      line.set("why", u.Why);
+      unreached.call<void>("push", line);
+    }
+    out.set("unreached", unreached);
     return out;
   }
   out.set("par", static_cast<int>(sol.Commits.size()));

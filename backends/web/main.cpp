@@ -11,12 +11,11 @@
 // the picture), a finger dragged as on a touchpad and taps, arrows, Space and Enter, Escape and R,
 // H for a hint, planned by the level tools' worker (level_worker.js) on the state's bytes,
 // buttons under the picture that press the player's keys, and the level's clicks, par and best
-// under it (ShowStatus), progress in localStorage, the levels and the end image's decoded pixels from the preloaded file
-// system, the 16 ms grid on the browser's timer.
-// A link "#level=CODE" plays that level alone, leaving the stored progress as it is; "#daily"
-// plays the daily level so, keeping its best per date.
-// Does not: the capture and re-entry jump of a desktop pointer (a locked pointer never leaves the
-// picture), --scale (the page fits the picture itself).
+// under it (ShowStatus), progress in localStorage, the levels and the end image's decoded pixels
+// from the preloaded file system, the 16 ms grid on the browser's timer. A link "#level=CODE" plays
+// that level alone, leaving the stored progress as it is; "#daily" plays the daily level so,
+// keeping its best per date. Does not: the capture and re-entry jump of a desktop pointer (a locked
+// pointer never leaves the picture), --scale (the page fits the picture itself).
 
 #include <emscripten/emscripten.h>
 #include <emscripten/eventloop.h>
@@ -398,11 +397,19 @@ void OnLeaving() {
   if (game_->state == State::kPlaying) End();
 }
 
-// Another tab of the page's origin stored a level. A tab not playing shows the level a run would
-// start at now; a run that is on plays its own level, and whichever tab saves last wins.
-void OnStoredElsewhere() {
-  if (game_->shared) return;
-  if (game_->state == State::kShowing || game_->state == State::kStopped) Begin();
+// Another tab of the page's origin stored a value (progress: the level). A tab not playing shows
+// the level a run would start at now; a run that is on plays its own level, and whichever tab
+// saves last wins. Bests another tab set show at once, in play too.
+void OnStoredElsewhere(bool progress) {
+  if (progress && !game_->shared &&
+      (game_->state == State::kShowing || game_->state == State::kStopped)) {
+    Begin();
+    return;
+  }
+  if (!game_->loop) return;
+  game_->loop->RecordsStoredElsewhere();
+  ShowStatus();
+  ShowDaily();
 }
 
 }  // namespace
@@ -429,13 +436,17 @@ EMSCRIPTEN_KEEPALIVE const double* skerrilan_frame_starts() {
 EMSCRIPTEN_KEEPALIVE std::uint32_t skerrilan_frame_start_count() {
   return static_cast<std::uint32_t>(game_->starts.size());
 }
-EMSCRIPTEN_KEEPALIVE void skerrilan_stored_elsewhere() {
-  if (game_ && game_->page) OnStoredElsewhere();
+EMSCRIPTEN_KEEPALIVE void skerrilan_stored_elsewhere(int progress) {
+  if (game_ && game_->page) OnStoredElsewhere(progress != 0);
 }
 // The page could not store what the game gave it.
 EMSCRIPTEN_KEEPALIVE void skerrilan_store_refused(const char* name, const char* value,
                                                   const char* reason) {
   if (game_) game_->storage.Refused(name, value, reason);
+}
+// The page stored the last value given under name, which it could not store before.
+EMSCRIPTEN_KEEPALIVE void skerrilan_store_kept(const char* name) {
+  if (game_) game_->storage.Kept(name);
 }
 // The worker's answer to a hint: its rings, then its line.
 EMSCRIPTEN_KEEPALIVE void skerrilan_hint_ring(double asked, float x, float y) {

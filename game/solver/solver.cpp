@@ -1091,6 +1091,7 @@ class Solver::Impl {
     sol.PeakBytes = budget_.Peak();
     if (found.OverLimit) return bounded();
     if (!found.Commits) {
+      sol.Exhausted = found.Exhausted;
       sol.Why = found.Exhausted
                     ? "no solution: every reachable position was searched"
                     : "no solution within " + std::to_string(options_.MaxCommits) + " commits";

@@ -66,6 +66,7 @@ struct Solution {
   int Candidates = 0;             // pointer positions it considered
   std::string Why;                // when not found
   bool Bounded = false;           // stopped at a bound: the level may still be solvable
+  bool Exhausted = false;         // not found, and every state reachable on the grid was searched
   std::int64_t SegmentTests = 0;  // segment-against-obstacle tests the solve ran
   std::int64_t PeakBytes = 0;     // most memory the solve held, as it counts it
 };

@@ -146,6 +146,8 @@ TEST_F(SolverTest, SaysWhenEveryReachablePositionFails) {
       game::solver::Solve(Level("start 100 100 1 1\nstart 100 300 1 0\nend 500 500\n"), {});
   EXPECT_FALSE(sol.Found);
   EXPECT_NE(sol.Why.find("every reachable position"), std::string::npos) << sol.Why;
+  EXPECT_TRUE(sol.Exhausted);
+  EXPECT_FALSE(sol.Bounded);
 }
 
 TEST_F(SolverTest, FairSearchCannotLeaveAClosedBox) {
@@ -173,6 +175,7 @@ TEST_F(SolverTest, StopsAtTheCommitBound) {
       Level("start 120 320 1 1\nend 520 320\nobstacle 300 120 40 400\n"), options);
   EXPECT_FALSE(sol.Found);
   EXPECT_NE(sol.Why.find("within 1 commits"), std::string::npos) << sol.Why;
+  EXPECT_FALSE(sol.Exhausted) << "a deeper search may find one";
 }
 
 TEST_F(SolverTest, StopsAtTheStateBound) {

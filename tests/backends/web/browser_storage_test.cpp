@@ -127,6 +127,103 @@ TEST(BrowserStorage, RefusalsToldLaterAreWarnedAboutOnceForEachReason) {
   }
 }
 
+// A full store keeps nothing, but the page's play loses nothing while it is open: what was refused
+// is read from memory, and stored with the next save of anything, once the store has room.
+TEST(BrowserStorage, WhatAFullStoreRefusedIsReadFromMemoryAndStoredAtTheNextSave) {
+  FakeStore store;
+  app::BrowserStorage storage(store);
+  store.write_refusal = "QuotaExceededError: full";
+  game::Records mine;
+  mine.Reached(3);
+  mine.Left(1, 4, false);
+  testing::internal::CaptureStderr();
+  storage.SaveProgress(3);
+  storage.SaveRecords(game::EncodeRecords(mine));
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(store.values.empty());
+  EXPECT_EQ(storage.LoadProgress(), 3);
+  EXPECT_EQ(storage.LoadRecords(), game::EncodeRecords(mine));
+
+  // Another tab stored its records meanwhile: read with ours, and neither is lost.
+  FakeStore other_tab;
+  game::Records theirs;
+  theirs.Reached(2);
+  theirs.Left(2, 6, true);
+  app::BrowserStorage(other_tab).SaveRecords(game::EncodeRecords(theirs));
+  store.values[app::kRecordsName] = other_tab.values[app::kRecordsName];
+  const game::Records both = game::MergeRecords(mine, theirs);
+  EXPECT_EQ(storage.LoadRecords(), game::EncodeRecords(both));
+
+  // Room again: a save of the level stores the records too, and from then on the store is read.
+  store.write_refusal.clear();
+  storage.SaveProgress(4);
+  EXPECT_EQ(store.values[app::kProgressName], app::ProgressText(4));
+  const auto stored = game::DecodeRecords(*app::BrowserStorage(store).LoadRecords(), nullptr);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(*stored, both);
+  store.values[app::kProgressName] = app::ProgressText(9);  // another tab's, later
+  EXPECT_EQ(storage.LoadProgress(), 9);
+}
+
+// Where the page stores for the game, its refusal comes after the write and its success after a
+// refusal is told too; a refusal told late never brings back an older level.
+TEST(BrowserStorage, RefusalsAndStoresToldByThePageDecideWhatIsReadFromMemory) {
+  FakeStore store;
+  app::BrowserStorage storage(store);
+  testing::internal::CaptureStderr();
+  storage.SaveProgress(5);
+  store.values.clear();  // the page could not keep it
+  storage.Refused(app::kProgressName, app::ProgressText(5), "QuotaExceededError: full");
+  EXPECT_EQ(storage.LoadProgress(), 5);
+  storage.SaveProgress(6);
+  store.values.clear();
+  storage.Refused(app::kProgressName, app::ProgressText(5), "QuotaExceededError: full");
+  EXPECT_EQ(storage.LoadProgress(), 6);
+  storage.Kept(app::kProgressName);
+  store.values[app::kProgressName] = app::ProgressText(6);
+  EXPECT_EQ(storage.LoadProgress(), 6);
+  store.values.clear();
+  EXPECT_EQ(storage.LoadProgress(), 1) << "read from the store again";
+
+  // The page stores the level itself as it is left, before the game gives it.
+  app::BrowserStorage left(store);
+  left.Refused(app::kProgressName, app::ProgressText(7), "QuotaExceededError: full");
+  EXPECT_EQ(left.LoadProgress(), 7);
+
+  // A store that cannot even be read still plays on from memory.
+  store.read_refusal = "SecurityError: denied";
+  EXPECT_EQ(left.LoadProgress(), 7);
+  testing::internal::GetCapturedStderr();
+}
+
+// Damaged stored records stay as they are, whatever memory holds; the daily best of a refused
+// save is read from memory as the records are.
+TEST(BrowserStorage, RetriesLeaveDamagedRecordsAndKeepTheDailyBest) {
+  FakeStore store;
+  app::BrowserStorage storage(store);
+  store.write_refusal = "QuotaExceededError: full";
+  game::Records mine;
+  mine.Reached(2);
+  testing::internal::CaptureStderr();
+  storage.SaveRecords(game::EncodeRecords(mine));
+  store.values[app::kRecordsName] = "zz";
+  store.write_refusal.clear();
+  storage.SaveProgress(2);
+  EXPECT_EQ(store.values[app::kRecordsName], "zz");
+  EXPECT_EQ(storage.LoadRecords(), "zz");
+
+  store.write_refusal = "QuotaExceededError: full";
+  const game::Storage::AloneFacts facts{"Today's level", 4, 4};
+  game::DailyStorage daily("level", {2026, 12, 17}, facts, storage);
+  game::Records r = *game::DecodeRecords(*daily.LoadRecords(), nullptr);
+  r.Left(1, 5, false);
+  daily.SaveRecords(game::EncodeRecords(r));
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(store.values.count(app::kDailyName));
+  game::DailyStorage again("level", {2026, 12, 17}, facts, storage);
+  EXPECT_EQ(game::DecodeRecords(*again.LoadRecords(), nullptr)->For(1).Plain, 5);
+}
+
 // Two tabs on one origin keep one set of records: each save, through the game's KeepRecords, is
 // both tabs' together.
 TEST(BrowserStorage, RecordsAreKeptInHexAndMergedWithWhatAnotherTabSaved) {
@@ -233,6 +330,8 @@ class BrowserKind {
     store_.write_refusal = refuse ? "QuotaExceededError: full" : "";
     return true;
   }
+  // A page's runs share one storage: what the browser would not keep is not lost to the next run.
+  static constexpr bool kRefusedKeptInMemory = true;
 
  private:
   const std::filesystem::path old_ = std::filesystem::current_path();

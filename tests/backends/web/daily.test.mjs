@@ -120,6 +120,7 @@ describe("today's level in the page", () => {
       assert.match(await parLine(game),
                    new RegExp(`^The daily level of ${date}: par ${level.par}.*Your best: 99`));
       await game.capture();
+      assert.match(await game.page.locator('#hint').textContent(), /H shows a hint/);
       let [x, y] = [start[0], start[1]];
       for (const [cx, cy] of solution.commits) {
         await game.play([[cx - x, cy - y], [0, 0, 1]]);

@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import {
   GamePage, desktopFrame, difference, kLevelTool, kSource, launch, levelText, nativeSolve,
-  parText, scriptSteps, startServer, storeProgress,
+  nodeLevelTools, parText, scriptSteps, startServer, storeProgress,
 } from './harness.mjs';
 
 const run = promisify(execFile);
@@ -154,7 +154,7 @@ describe('making a level', () => {
     assert.match(await made(), /^end 300 300$/m);
   });
 
-  test('New level: the native tool\'s level for the seed, lines and par asked, opened, solved ' +
+  test('Generate level: the native tool\'s level for the seed, lines and par asked, opened, solved ' +
        'and shared; a second press ends the first run; a request not met says why', async () => {
     const editor = await EditorPage.open();
     assert.match(await editor.page.locator('#seed').inputValue(), /^\d+$/, 'a seed to start from');
@@ -167,6 +167,7 @@ describe('making a level', () => {
     await editor.page.fill('#seed', '2');
     await editor.page.selectOption('#lines', '2');
     await editor.page.selectOption('#aim', 'par 3-5');
+    await editor.page.click('#tool-end');
     await editor.page.click('#generate');
     await editor.page.waitForFunction(() => document.body.dataset.generator === 'done', null,
                                       { timeout: 120000 });
@@ -182,9 +183,13 @@ describe('making a level', () => {
     const text = (await readFile(out + '.txt', 'utf8')).split('\n')[0];
     assert.equal(await editor.text('#status'),
                  `Made from seed 2: par ${exact.par}, fair par ${fair.par}, ` +
-                 `difficulty ${/difficulty ([\d.]+)$/.exec(text)[1]}.`);
+                 `difficulty ${/difficulty ([\d.]+)$/.exec(text)[1]}. ` +
+                 'The seed box holds the next seed, 3.');
     assert.equal(await editor.page.locator('#name').inputValue(), 'seed-2');
     assert.equal(await editor.page.locator('#seed').inputValue(), '3', 'on to the next seed');
+    const pressed = await editor.page.$$eval('[data-tool]', (bs) =>
+      bs.filter((b) => b.getAttribute('aria-pressed') === 'true').map((b) => b.dataset.tool));
+    assert.deepEqual(pressed, ['select'], 'the new level is looked at, not added to');
     await editor.page.click('#share-button');
     assert.equal(await editor.page.locator('#share').inputValue(),
                  url + '#level=' + bytes.toString('base64url'));
@@ -210,18 +215,41 @@ describe('making a level', () => {
     assert.deepEqual(editor.console.filter((l) => /error/i.test(l)), []);
   });
 
-  test('a level without a solution says so, with the bounds', async () => {
+  // What the level has that no solution gets past: a line that can reach no end, named with the
+  // reason; else what the search covered, and the bounds only where it stopped at one.
+  test('a level without a solution says why', async () => {
     const editor = await EditorPage.open();
+    const factors = async (x, y, fx, fy) => {
+      for (const [axis, value] of [['#fx', fx], ['#fy', fy]]) {
+        await editor.click('select', x, y);
+        await editor.page.fill(axis, String(value));
+        await editor.page.locator(axis).dispatchEvent('change');
+      }
+    };
     await editor.click('start', 100, 100);
+    assert.equal(await editor.solved(), 'No solution: the level has no end');
     await editor.click('end', 500, 500);
-    // Factors of 0 pin the line to its start.
-    for (const axis of ['#fx', '#fy']) {
-      await editor.click('select', 100, 100);
-      await editor.page.fill(axis, '0');
-      await editor.page.locator(axis).dispatchEvent('change');
-    }
-    assert.equal(await editor.solved(), 'no solution within the bounds');
-    assert.match(await editor.text('#solver'), /grid 20 px, up to 12 commits, 4000000 states/);
+    await factors(100, 100, 0, 0);
+    assert.equal(await editor.solved(), 'No solution: line 1 cannot reach any end');
+    assert.equal(await editor.text('#solver'),
+                 'Line 1: it never moves (factors 0, 0), and no end is within 10 px of its start.');
+    await editor.click('start', 100, 300);
+    await factors(100, 300, 2, 0);
+    assert.equal(await editor.solved(), 'No solution: lines 1 and 2 cannot reach any end');
+    assert.match(await editor.text('#solver'), /^Line 1: .* Line 2: it moves only across \(factor 0 up and down\), and no end is within 10 px of its row, y 300\.$/);
+
+  });
+
+  test('a search that covered every position names no bounds it did not reach', async () => {
+    // Only a vertical slip through the box's lid gets out, which the fair search does not take.
+    const box = 'start 320 320 1 1\nend 100 100\nobstacle 250 250 140 20\n' +
+                'obstacle 250 370 140 20\nobstacle 250 250 20 140\nobstacle 370 250 20 140\n';
+    const compiled = (await nodeLevelTools()).compile(box, 'box.txt');
+    assert.ok(compiled.ok, compiled.problem);
+    const editor = await EditorPage.open('#level=' + Buffer.from(compiled.bytes).toString('base64url'));
+    assert.match(await editor.solved(), /^Par \d+, no fair solution, /);
+    assert.match(await editor.text('#solver'),
+                 /^no solution: every reachable position was searched \(\d+ candidate positions, grid 20\)$/);
   });
 
   test('a finger places a start and draws a wall, as the mouse does', async () => {
@@ -247,6 +275,24 @@ describe('making a level', () => {
     const text = (await editor.download('#download-txt')).toString();
     assert.match(text, /^start 200 200 1 1$/m);
     assert.match(text, /^obstacle 300 100 40 400$/m);
+  });
+
+  test('on a phone a line\'s label is as large as at full size', async () => {
+    await context.close();
+    context = await chromium.browser.newContext({ viewport: { width: 390, height: 844 },
+                                                  isMobile: true, hasTouch: true });
+    const editor = await EditorPage.open();
+    await editor.page.tap('#tool-start');
+    await editor.page.touchscreen.tap(...editor.at(200, 200));
+    await editor.page.waitForFunction(() => /^Start 1/.test(document.getElementById('selection').textContent) ||
+                                            document.body.dataset.solver !== undefined);
+    const shown = await editor.page.evaluate(() => {
+      const overlay = document.getElementById('overlay');
+      const px = Number(/(\d+)px/.exec(overlay.getContext('2d').font)[1]);
+      return px * overlay.getBoundingClientRect().width / overlay.width;
+    });
+    assert.ok(editor.box.width < 400, `the picture is shown ${editor.box.width} px wide`);
+    assert.ok(shown >= 11.5 && shown <= 12.5, `the label is ${shown} CSS pixels high`);
   });
 
   test('the level tool\'s warnings, one a line', async () => {
@@ -350,7 +396,9 @@ describe('names and what is offered', () => {
       assert.match(await editor.text('#status'), c.status);
       assert.equal(await editor.text('#par'), 'No level yet: place a start and an end.');
       assert.equal(await editor.page.locator('#share-button').isDisabled(), true);
-      assert.equal(await editor.page.locator('#play-button').isDisabled(), true);
+      assert.equal(await editor.page.locator('#play').getAttribute('aria-disabled'), 'true');
+      assert.equal(await editor.page.locator('a button, a input, a a').count(), 0,
+                   'nothing that acts sits inside a link');
       assert.equal(await editor.page.locator('#play').getAttribute('href'), null);
       await editor.page.waitForTimeout(300);
       assert.doesNotMatch(await editor.text('#par'), /Par/);

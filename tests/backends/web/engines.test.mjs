@@ -5,10 +5,15 @@
 
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
 import { launchEngine } from './engines.mjs';
 import {
-  PlayedPage, arrowPixels, circle, colorAt, desktopFrame, difference, kArrow, levelText, nativeSolve,
-  parText, scriptSteps, solutionSteps, startServer,
+  PlayedPage, arrowPixels, circle, colorAt, desktopFrame, difference, kArrow, kSite, kSource,
+  levelText, nativeSolve, parText, scriptSteps, solutionSteps, startServer,
 } from './harness.mjs';
 
 const kEngines = (process.env.SKERRILAN_ENGINES || 'chromium,firefox,webkit').split(',');
@@ -257,6 +262,75 @@ for (const name of kEngines) {
       } finally {
         own.server.close();
       }
+    });
+
+    test('two builds in folders of one origin: the second keeps the first\'s offline copy',
+         async () => {
+      const dir = await mkdtemp(join(tmpdir(), 'skerrilan-sites-'));
+      const own = await startServer(dir);
+      const origin = `http://localhost:${own.server.address().port}/`;
+      try {
+        for (const [folder, title] of [['a', 'Skerrilan'], ['b', 'Skerrilan beta']]) {
+          await cp(kSite, join(dir, folder), { recursive: true });
+          const html = await readFile(join(dir, folder, 'index.html'), 'utf8');
+          await writeFile(join(dir, folder, 'index.html'),
+                          html.replace('<title>Skerrilan</title>', `<title>${title}</title>`));
+          await promisify(execFile)('cmake', [
+            `-DSITE=${join(dir, folder)}`, `-DSW_IN=${join(kSource, 'backends/web/sw.js.in')}`,
+            '-P', join(kSource, 'backends/web/site_version.cmake')]);
+        }
+        // In the page: whether the origin holds that many offline copies.
+        const copies = async (count) => {
+          await navigator.serviceWorker.ready;
+          return (await caches.keys()).length === count;
+        };
+        const game = await EngineGame.open(engine, origin + 'a/');
+        await game.waitUntil(copies, 1);
+        await game.tab.goto(origin + 'b/');
+        await game.ready();
+        await game.waitUntil(copies, 2);
+        own.server.closeAllConnections();
+        await new Promise((done) => own.server.close(done));
+        await game.tab.goto(origin + 'a/');
+        await game.ready();
+        assert.equal(await game.evaluate(() => document.title), 'Skerrilan');
+        await game.keyPlay(kFinish1);
+        await game.score(/^Level 2\b/);
+        assert.equal(await game.stored(), levelText(2));
+      } finally {
+        own.server.close();
+        await rm(dir, { recursive: true, force: true });
+      }
+    });
+
+    test('a full storage: said, played on from memory, stored at the next save with room',
+         async () => {
+      const game = await EngineGame.open(engine, url);
+      await game.evaluate(() => {
+        const setItem = Storage.prototype.setItem;
+        window.storageFull = true;
+        Storage.prototype.setItem = function (name, value) {
+          if (window.storageFull) {
+            throw new DOMException('the quota has been exceeded', 'QuotaExceededError');
+          }
+          return setItem.call(this, name, value);
+        };
+      });
+      await game.keyPlay(kFinish1);
+      await game.waitUntil(() => !document.getElementById('unsaved').hidden);
+      assert.match(await game.text('#unsaved'), /^Could not store the level you reached and your records \(QuotaExceededError: the quota has been exceeded\)/);
+      await game.key('Escape');
+      await game.waitForState('stopped');
+      assert.match(await game.text('#hint'), /^Stopped; your level could not be stored/);
+      await game.key('ArrowRight');
+      await game.waitForState('playing');
+      await game.score(/^Level 2\b/);
+      await game.evaluate(() => { window.storageFull = false; });
+      await game.key('Escape');
+      await game.waitForState('stopped');
+      await game.waitUntil(() => document.getElementById('unsaved').hidden);
+      assert.match(await game.text('#hint'), /^Stopped; your level is saved/);
+      assert.equal(await game.stored(), levelText(2));
     });
 
     test('the paths the page took for what this engine has or lacks', async (t) => {

@@ -296,20 +296,61 @@ describe('stored progress and level files', () => {
     });
   }
 
-  test('a full or refused storage is warned about and play goes on', async () => {
+  // A new player's first save on an origin whose storage is full: nothing is stored, the page
+  // says so and why, the next run plays on from memory, and a save once there is room stores all.
+  for (const query of ['', '?main-thread']) {
+  test(`a full storage${query && ', ' + query}: the page says what it could not store, plays on ` +
+       'from memory, and stores it all at the next save with room', async () => {
     await browser.context.addInitScript(() => {
-      Storage.prototype.setItem = function () {
-        throw new DOMException('the quota has been exceeded', 'QuotaExceededError');
+      const setItem = Storage.prototype.setItem;
+      self.storageFull = true;
+      Storage.prototype.setItem = function (name, value) {
+        if (self.storageFull) {
+          throw new DOMException('the quota has been exceeded', 'QuotaExceededError');
+        }
+        return setItem.call(this, name, value);
       };
     });
-    const game = await GamePage.open(browser.context, url);
+    const game = await GamePage.open(browser.context, url + query);
+    assert.equal(await game.path(), query ? 'main' : 'worker');
+    const text = (id) => game.page.locator('#' + id).textContent();
+    const shown = (id) => game.page.locator('#' + id).isVisible();
     await game.capture();
     await game.play(kFinish1);
     assert.equal(await game.state(), 'playing');
     assert.ok(game.console.some((l) => /cannot store progress skerrilan.progress: QuotaExceededError: the quota has been exceeded; level 2 is not stored/.test(l)),
               game.console.join('\n'));
     await assertShowsDesktopFrame(game, kFinish1);
+    await game.page.waitForFunction(() => !document.getElementById('unsaved').hidden);
+    assert.equal(await text('unsaved'),
+                 'Could not store the level you reached and your records (QuotaExceededError: the ' +
+                 'quota has been exceeded). This page keeps them while it is open and tries again ' +
+                 'at the next save.');
+
+    await game.escape();
+    assert.match(await text('hint'), /^Stopped; your level could not be stored/);
+    assert.doesNotMatch(await text('hint'), /saved/);
+    assert.equal(await game.stored(), null);
+    await game.page.keyboard.press('ArrowRight');
+    await game.waitForState('playing');
+    assert.match(await text('score'), /^Level 2\b/, 'the level reached, from memory');
+    // Hidden in play, the page stores the level itself, and the game keeps it as well.
+    await hide(game);
+    assert.match(await text('hint'), /^Stopped; your level could not be stored/);
+    await game.page.keyboard.press('ArrowRight');
+    await game.waitForState('playing');
+    assert.match(await text('score'), /^Level 2\b/, 'kept after the page was hidden');
+
+    await game.page.evaluate(() => { self.storageFull = false; });
+    await game.escape();
+    await game.page.waitForFunction(() => document.getElementById('unsaved').hidden);
+    assert.match(await text('hint'), /^Stopped; your level is saved\./);
+    assert.equal(await shown('unsaved'), false);
+    assert.equal(await game.stored(), levelText(2));
+    assert.notEqual(await game.evaluate(() => localStorage.getItem('skerrilan.records')), null,
+                    'the records given again with the level');
   });
+  }
 });
 
 describe('touch', () => {
@@ -524,20 +565,25 @@ describe('offline', () => {
     }
   });
 
+  // The build's version as its service worker names it, and the worker written anew for the files.
+  const siteVersion = async (dir) =>
+    (await readFile(join(dir, 'sw.js'), 'utf8')).match(/'(skerrilan-\w+)'/)[1];
+  const rebuildSite = (dir) => promisify(execFile)('cmake', [
+    `-DSITE=${dir}`, `-DSW_IN=${join(kSource, 'backends/web/sw.js.in')}`,
+    '-P', join(kSource, 'backends/web/site_version.cmake')]);
+
   test('a new build gets a cache of its own and the old one is deleted', async () => {
     const dir = await mkdtemp(join(tmpdir(), 'skerrilan-site-'));
     const own = await startServer(dir);
     const context = await chromium.newContext();
-    const version = async () => (await readFile(join(dir, 'sw.js'), 'utf8')).match(/'(skerrilan-\w+)'/)[1];
-    const rebuild = () => promisify(execFile)('cmake', [
-      `-DSITE=${dir}`, `-DSW_IN=${join(kSource, 'backends/web/sw.js.in')}`,
-      '-P', join(kSource, 'backends/web/site_version.cmake')]);
+    const version = () => siteVersion(dir);
+    const rebuild = () => rebuildSite(dir);
     try {
       await cp(kSite, dir, { recursive: true });
       await rebuild();
       const first = await version();
       const game = await GamePage.open(context, own.url);
-      assert.deepEqual(await cacheNames(game), [first]);
+      assert.deepEqual(await cacheNames(game), [`${first} ${own.url}`]);
 
       // The same files are the same build; a changed page is a new one.
       await rebuild();
@@ -548,9 +594,74 @@ describe('offline', () => {
       const second = await version();
       assert.notEqual(second, first);
       await game.reload();
-      await cacheNames(game, second);
+      await cacheNames(game, `${second} ${own.url}`);
       await game.reload();
       assert.equal(await game.page.title(), 'Skerrilan, rebuilt', 'the new page is served');
+    } finally {
+      await context.close();
+      own.server.close();
+      await rm(dir, { recursive: true, force: true });
+    }
+  });
+
+  test('two builds in folders of one origin keep their own offline copies', async () => {
+    const dir = await mkdtemp(join(tmpdir(), 'skerrilan-sites-'));
+    const own = await startServer(dir);
+    const context = await chromium.newContext();
+    const folders = ['games/skerrilan/', 'games/skerrilan-beta/'];
+    const scopes = folders.map((f) => own.url + f);
+    const sorted = (names) => [...names].sort();
+    async function cachesAre(game, names) {
+      const deadline = Date.now() + 10000;
+      for (;;) {
+        const now = sorted(await game.page.evaluate(() => caches.keys()));
+        if (JSON.stringify(now) === JSON.stringify(sorted(names))) return;
+        if (Date.now() > deadline) throw new Error(`the caches stay ${now.join(', ')}`);
+        await game.page.waitForTimeout(50);
+      }
+    }
+    try {
+      const versions = [];
+      for (const [i, f] of folders.entries()) {
+        await cp(kSite, join(dir, f), { recursive: true });
+        if (i === 1) {
+          const html = await readFile(join(dir, f, 'index.html'), 'utf8');
+          await writeFile(join(dir, f, 'index.html'),
+                          html.replace('<title>Skerrilan</title>', '<title>Skerrilan beta</title>'));
+        }
+        await rebuildSite(join(dir, f));
+        versions.push(await siteVersion(join(dir, f)));
+      }
+      assert.notEqual(versions[0], versions[1]);
+      // Copies as earlier builds named them, by version alone: one of each folder's files.
+      const blank = await context.newPage();
+      await blank.goto(own.url + 'no-such-page');
+      await blank.evaluate(async (scopes) => {
+        for (const [i, scope] of scopes.entries()) {
+          await (await caches.open(`skerrilan-old${i}`)).put(scope + 'index.html', new Response('old'));
+        }
+      }, scopes);
+      await blank.close();
+
+      const release = await GamePage.open(context, scopes[0]);
+      await release.page.evaluate(() => navigator.serviceWorker.ready);
+      const releaseCache = `${versions[0]} ${scopes[0]}`, betaCache = `${versions[1]} ${scopes[1]}`;
+      await cachesAre(release, [releaseCache, 'skerrilan-old1']);
+      const beta = await GamePage.open(context, scopes[1]);
+      await beta.page.evaluate(() => navigator.serviceWorker.ready);
+      await cachesAre(beta, [releaseCache, betaCache]);
+      assert.equal(await beta.page.title(), 'Skerrilan beta');
+
+      // With the server gone the release still plays from its copy.
+      await beta.page.close();
+      own.server.closeAllConnections();
+      await new Promise((done) => own.server.close(done));
+      await context.setOffline(true);
+      await release.reload();
+      assert.equal(await release.page.title(), 'Skerrilan');
+      await release.capture();
+      await release.play(kFinish1);
+      assert.equal(await release.stored(), levelText(2));
     } finally {
       await context.close();
       own.server.close();

@@ -53,6 +53,30 @@ function cases() {
 }
 
 describe('tabs', () => {
+  // A best set in one tab is the best the other shows, though that one is in play on the level.
+  test('a tab in play shows the best another tab has just set', async () => {
+    const context = await served.chromium.newContext();
+    try {
+      const [playing, setter] = [await GamePage.open(context, served.url),
+                                 await GamePage.open(context, served.url)];
+      const score = (game) => game.page.locator('#score').textContent();
+      await playing.page.bringToFront();
+      await playing.page.keyboard.press('ArrowRight');
+      await playing.waitForState('playing');
+      assert.match(await score(playing), /Best none yet/);
+      await setter.page.bringToFront();
+      await setter.capture();
+      await setter.play(kFinish1);
+      assert.equal(await setter.stored(), levelText(2));
+      await playing.page.waitForFunction(() =>
+        /^Level 1\b.*Best 1\b/.test(document.getElementById('score').textContent), null,
+        { timeout: 10000 });
+      assert.equal(await playing.state(), 'playing');
+    } finally {
+      await context.close();
+    }
+  });
+
   for (const c of cases()) {
     test(`${c.tabs.length} tabs, ${c.how} ${c.order.join(', ')}: level ${c.level} stored`,
          async () => {

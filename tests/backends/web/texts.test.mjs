@@ -61,6 +61,8 @@ describe('what the text says', () => {
         const stopped = await hintOf(game);
         if (c.level === 'shared') assert.match(stopped, /^Stopped\. .*play the level again\.$/);
         else assert.match(stopped, /^Stopped; your level is saved\./);
+        // A click plays on as well as a key.
+        assert.match(stopped, c.input === 'keys' ? /arrow key or click the picture/ : /Click the picture/);
       });
     });
   }
@@ -121,7 +123,40 @@ describe('the picture stays in place', () => {
   }
 });
 
+describe('on a phone', () => {
+  test('the picture is at the top, and the clicks\' line breaks only between its parts', async () => {
+    await withContext(kPhone, async (context) => {
+      const game = await GamePage.open(context, served.url);
+      assert.ok((await game.shown()).y <= 8, `no band above the picture: ${(await game.shown()).y}`);
+      await game.tap();
+      await game.page.tap('#ask-hint');
+      await game.page.waitForFunction(() =>
+        / · hints used$/.test(document.getElementById('score').textContent));
+      const parts = await game.page.$$eval('#score span', (spans) =>
+        spans.map((span) => [span.textContent, span.getClientRects().length]));
+      assert.ok(parts.length >= 3, JSON.stringify(parts));
+      for (const [text, lines] of parts) assert.equal(lines, 1, `${text} on one line`);
+      assert.match(parts[parts.length - 1][0], /^Best .* · hints used$/, 'never alone');
+      const [line, text] = await Promise.all([
+        game.page.locator('#score').boundingBox(), game.page.locator('#text').boundingBox()]);
+      assert.ok(line.y >= text.y && line.y + line.height <= text.y + text.height);
+    });
+  });
+});
+
 describe('links', () => {
+  test('the game and the editor describe themselves to a search', async () => {
+    await withContext({}, async (context) => {
+      const page = await context.newPage();
+      for (const [path, says] of [['', /puzzle game/], ['editor.html', /level editor/]]) {
+        await page.goto(served.url + path);
+        const description = await page.locator('meta[name=description]').getAttribute('content');
+        assert.match(description, says);
+      }
+    });
+  });
+
+
   test('the game leads to the editor, a shared level to itself in the editor, and back', async () => {
     await withContext({}, async (context) => {
       const game = await GamePage.open(context, served.url);
