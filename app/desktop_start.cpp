@@ -19,13 +19,18 @@ namespace {
 
 constexpr int kExitUsage = 2;
 
+// A refusal of the command line: its one line, then where to read what is accepted.
+void SayRefused(const std::string& line) {
+  std::fprintf(stderr, "skerrilan: %s\n%s\n", line.c_str(), kTryHelp);
+}
+
 // The date --daily asks for, today's UTC date when it names none; nothing, said in one line, when
 // it is no date.
 std::optional<game::DailyDate> DailyDateAsked(const std::string& text) {
   if (text.empty()) return TodayUtc();
   std::string problem;
   std::optional<game::DailyDate> date = game::ParseDailyDate(text, &problem);
-  if (!date) std::fprintf(stderr, "skerrilan: --daily: %s\n", problem.c_str());
+  if (!date) SayRefused("--daily: " + problem);
   return date;
 }
 
@@ -35,8 +40,7 @@ DesktopStart PrepareDesktop(std::span<const std::string_view> args, const char* 
   DesktopStart start;
   const ParsedOptions parsed = ParseOptions(args);
   if (!parsed.options) {
-    std::fprintf(stderr, "skerrilan: %s\nTry 'skerrilan --help' for more information.\n",
-                 parsed.error.c_str());
+    SayRefused(parsed.error);
     start.exit_status = kExitUsage;
     return start;
   }
@@ -83,10 +87,9 @@ DesktopStart PrepareDesktop(std::span<const std::string_view> args, const char* 
   if (number) {
     const std::int32_t highest = HighestReached(*start.files);
     if (*number < 1 || *number > highest || !start.files->ReadLevel(*number)) {
-      std::fprintf(stderr,
-                   "skerrilan: --level: level %d has not been reached; the levels reached are 1 "
-                   "to %d\n",
-                   static_cast<int>(*number), static_cast<int>(std::max(highest, 1)));
+      SayRefused("--level: level " + std::to_string(*number) +
+                 " has not been reached; the levels reached are 1 to " +
+                 std::to_string(std::max(highest, 1)));
       start.exit_status = kExitUsage;
       return start;
     }

@@ -15,9 +15,11 @@ namespace app {
 
 // The level a --level argument names: a level file (.lvl), a level's code, or a link that carries
 // one after "#level=". What is on the disk is looked at first: an existing path is a level file or
-// is refused as what it is (a folder, a FIFO, a device), whatever its name looks like. Checked as the game checks a level file; nothing, with the reason, when the
-// argument names no level the game can play. Reads the file named and nothing else, so call it
-// before the working directory changes.
+// is refused as what it is (a folder, a FIFO, a device), whatever its name looks like; a file the
+// level file check refuses may hold a code or a link as one word of text, as a code too long for
+// the command line is passed. Checked as the game checks a level file; nothing, with the reason,
+// when the argument names no level the game can play. Reads the file named and nothing else, so
+// call it before the working directory changes.
 std::optional<std::string> ReadLevelArgument(std::string_view arg, std::string* problem);
 
 // A --level that is a bare level number (digits only, and no file of that name): the shipped

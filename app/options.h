@@ -31,6 +31,9 @@ struct ParsedOptions {
 // The arguments after the program's name. Pure: reads nothing, opens nothing.
 ParsedOptions ParseOptions(std::span<const std::string_view> args);
 
+// The line after every refusal of the command line, which ends with the usage status.
+inline constexpr const char* kTryHelp = "Try 'skerrilan --help' for more information.";
+
 // The usage and the controls, for --help.
 std::string Usage(std::string_view program);
 

@@ -232,7 +232,17 @@ std::optional<std::string> FileStorage::LoadKept(const char* name, const char* w
     }
     return std::nullopt;
   }
-  return stream->Read(std::min<std::int64_t>(stream->Size(), most_bytes + 1));
+  // Longer than the most it can hold is damage, said here with the file's own size: a reader
+  // given the first bytes alone would count only those. Left as it is, never written over.
+  if (stream->Size() > most_bytes) {
+    *unreadable = true;
+    SayOnce(std::string("the ") + what + " in " + platform::FullPath(path) +
+            " are damaged (it has " + std::to_string(stream->Size()) + " bytes, more than the " +
+            std::to_string(most_bytes) + " the largest " + what +
+            " file has); they are left as they are and this run keeps no " + what);
+    return std::nullopt;
+  }
+  return stream->Read(stream->Size());
 }
 
 void FileStorage::SaveKept(const char* name, const char* what, const std::string& bytes,

@@ -53,8 +53,8 @@ class FileStorage final : public Storage {
   std::string InDir(std::string_view path) const;
   // A file of the player's beside the progress file, wherever that one is kept.
   std::string KeptPath(std::string_view name) const;
-  // A kept file's bytes, as far as most_bytes + 1 (enough to tell it is too long); one that is
-  // there and cannot be read is said and marked `unreadable`, and is never written after.
+  // A kept file's bytes, at most most_bytes; one that is there and cannot be read, or is longer
+  // (damaged, said with its size), is said and marked `unreadable`, and is never written after.
   std::optional<std::string> LoadKept(const char* name, const char* what, std::int64_t most_bytes,
                                       bool* unreadable);
   void SaveKept(const char* name, const char* what, const std::string& bytes, bool unreadable);

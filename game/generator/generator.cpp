@@ -382,7 +382,7 @@ Generated Generate(const Request& request) {
                          : "par " + Band(request.MinPar, request.MaxPar)) +
           " for " + std::to_string(request.Lines) + (request.Lines == 1 ? " line" : " lines") +
           " from seed " + std::to_string(request.Seed) + " after " +
-          std::to_string(request.Attempts) + " attempts";
+          std::to_string(request.Attempts) + (request.Attempts == 1 ? " attempt" : " attempts");
   return g;
 }
 

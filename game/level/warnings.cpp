@@ -31,6 +31,11 @@ std::string At(std::int32_t x, std::int32_t y) {
   return out;
 }
 
+bool Inside(const Start& s, const Obstacle& o) {
+  const std::int64_t x = s.X, y = s.Y;
+  return x > o.X && x < std::int64_t{o.X} + o.W && y > o.Y && y < std::int64_t{o.Y} + o.H;
+}
+
 // Two ends one free end can reach together, the reach included.
 constexpr double kReach = 2.0 * game::EndRadius;
 
@@ -172,11 +177,26 @@ std::vector<std::string> LevelWarnings(const Level& level) {
       ++more;
     }
   };
+  if (NeverFinished(level)) {
+    say([] {
+      return std::string(
+          "the level has no end: its lines can never finish, so it can never be left");
+    });
+  }
   for (std::size_t i = 0; i < level.Starts.size(); ++i) {
     const auto& s = level.Starts[i];
     if (!InWindow(s.X, s.Y)) {
       say([&] {
         return "start " + std::to_string(i + 1) + " at " + At(s.X, s.Y) + " is outside the window";
+      });
+    }
+    // Strictly inside, as the game tests a segment's samples: the line begins in the wall. The
+    // starts times the obstacles are bounded by the level's line tests.
+    for (std::size_t k = 0; k < level.Obstacles.size(); ++k) {
+      if (!Inside(s, level.Obstacles[k])) continue;
+      say([&] {
+        return "start " + std::to_string(i + 1) + " at " + At(s.X, s.Y) + " is inside obstacle " +
+               std::to_string(k + 1) + ": its line begins in a wall";
       });
     }
   }
@@ -209,6 +229,10 @@ std::vector<std::string> LevelWarnings(const Level& level) {
   more += pairs;
   if (more > 0) out.push_back("and " + std::to_string(more) + " more like these");
   return out;
+}
+
+bool NeverFinished(const Level& level) {
+  return !level.Starts.empty() && level.Ends.empty();
 }
 
 }  // namespace game::level

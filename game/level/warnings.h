@@ -1,7 +1,8 @@
 #pragma once
 
-// What makes a level a trap or a puzzle the player cannot see, though the game loads it: ends
-// that one free end can reach together, starts and ends outside the window.
+// What makes a level a trap or a puzzle the player cannot see, though the game loads it: no end
+// for its lines, a start inside a wall, ends that one free end can reach together, starts and
+// ends outside the window.
 
 #include <string>
 #include <vector>
@@ -16,5 +17,8 @@ inline constexpr std::size_t kMostWarnings = 100;
 
 // One sentence per finding, in record order; none for a sound level.
 std::vector<std::string> LevelWarnings(const Level& level);
+
+// Whether the level has lines but no end: the game loads it, and it can never be left.
+bool NeverFinished(const Level& level);
 
 }  // namespace game::level

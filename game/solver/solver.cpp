@@ -1008,10 +1008,11 @@ std::string BoundWhy(Budget::Bound bound, const SolveOptions& options) {
   std::string limit;
   switch (bound) {
     case Budget::Bound::kStates:
-      limit = std::to_string(options.MaxStates) + " states";
+      limit = std::to_string(options.MaxStates) + (options.MaxStates == 1 ? " state" : " states");
       break;
     case Budget::Bound::kTests:
-      limit = std::to_string(options.MaxSegmentTests) + " segment tests";
+      limit = std::to_string(options.MaxSegmentTests) +
+              (options.MaxSegmentTests == 1 ? " segment test" : " segment tests");
       break;
     case Budget::Bound::kMemory:
     case Budget::Bound::kNone:
@@ -1092,9 +1093,9 @@ class Solver::Impl {
     if (found.OverLimit) return bounded();
     if (!found.Commits) {
       sol.Exhausted = found.Exhausted;
-      sol.Why = found.Exhausted
-                    ? "no solution: every reachable position was searched"
-                    : "no solution within " + std::to_string(options_.MaxCommits) + " commits";
+      sol.Why = found.Exhausted ? "no solution: every reachable position was searched"
+                                : "no solution within " + std::to_string(options_.MaxCommits) +
+                                      (options_.MaxCommits == 1 ? " commit" : " commits");
       sol.Why +=
           " (" + std::to_string(n) + " candidate positions, grid " + std::to_string(grid_) + ")";
       return sol;

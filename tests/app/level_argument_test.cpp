@@ -84,6 +84,12 @@ class LevelArgument : public ::testing::TestWithParam<ArgumentCase> {
 #endif
     Write("levels/cut.lvl", kLevel.substr(0, 40));
     Write("levels/17.txt", "start 100 100 1 1\nend 200 200\n");
+    // Codes and links in files, as one too long for a command line is passed.
+    Write("levels/code", kCode + "\n");
+    Write("levels/link.txt", "\r\n  http://localhost:8640/#level=" + kCode + " \r\n");
+    Write("levels/cut-code", kCode.substr(0, 60));
+    Write("levels/cut-link", "http://localhost:8640/#level=" + kCode.substr(0, 60) + "\n");
+    Write("levels/notes", "a level\nto make\n");
     // 2 GB whose counts match it, as holes: refused from its counts, never read.
     Write("levels/huge.lvl", LittleEndian({0, 0, kHugeObstacles, 0, 0, 0}));
     fs::resize_file("levels/huge.lvl", 24 + 16 * std::uintmax_t{kHugeObstacles});
@@ -161,20 +167,57 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{
             "CodeLongerThanTheLargestLevel",
             std::string(static_cast<std::size_t>(game::level::kMostCodeCharacters) + 2, 'A'), false,
-            "characters) is neither a level file nor a level code: the level code "
+            "characters), and as a level code it is damaged or cut short (the level code "
             "is 349528 characters long, more than the 349526"},
         ArgumentCase{"TextSource", "levels/17.txt", false,
                      "skerrilan-level compile levels/17.txt -o LEVEL.lvl"},
         ArgumentCase{"WordThatIsNoCode", "level", false,
-                     "'level' is neither a level file nor a level code: a base64url code cannot "
-                     "be 5 characters long"},
-        ArgumentCase{"Empty", "", false, "empty"},
-        ArgumentCase{"CutCode", kCode.substr(0, 60), false, "need 48 bytes, but it has 45"},
+                     "there is no level file 'level', and as a level code it is damaged or cut "
+                     "short (a base64url code cannot be 5 characters long"},
+        ArgumentCase{"WordsThatAreNoCode", "my level", false,
+                     "there is no level file 'my level', and it is no level code or link"},
+        ArgumentCase{"Empty", "", false, "the value is empty"},
+        ArgumentCase{"CodeInAFile", "levels/code", true, ""},
+        ArgumentCase{"LinkInATextFileWithWhiteSpace", "levels/link.txt", true, ""},
+        ArgumentCase{"CutCodeInAFile", "levels/cut-code", false,
+                     "the level code in 'levels/cut-code' is damaged or cut short (the code holds "
+                     "no level the game can play: its counts announce 1 start, 1 end and 0 "
+                     "obstacles, which need 48 bytes, but it has 45)"},
+        ArgumentCase{"CutLinkInAFile", "levels/cut-link", false,
+                     "the link in 'levels/cut-link' is damaged or cut short (the code holds"},
+        ArgumentCase{"TextThatIsNoLevel", "levels/notes", false,
+                     "'levels/notes' holds text, but neither a level file's bytes nor one level "
+                     "code or link"},
+        ArgumentCase{"CutCode", kCode.substr(0, 60), false,
+                     "as a level code it is damaged or cut short (the code holds no level the "
+                     "game can play: its counts announce 1 start, 1 end and 0 obstacles, which "
+                     "need 48 bytes, but it has 45)"},
+        ArgumentCase{
+            "CutLink", "http://localhost:8640/#level=" + kCode.substr(0, 60), false,
+            "the link 'http://localhost:8640/#level=AQAAAAEAAAA...' (89 characters) is damaged or "
+            "cut short (the code holds"},
         ArgumentCase{"LongBadCodeIsShortened", std::string(200, 'A') + "*", false,
-                     "'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA...' (201 characters) is neither"},
+                     "'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA...' (201 characters), and as a "
+                     "level code it is damaged"},
         ArgumentCase{"LinkWithoutLevel", "http://localhost:8640/#about", false,
                      "carries no level: the link has no \"#level=\""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The largest level's code is longer than one command-line argument may be (128 KiB on Linux):
+// a file holding it, or a link ending in it, passes it whole.
+TEST_F(LevelArgument, TheLargestLevelsCodePassesInAFile) {
+  std::string largest = kLevel;
+  largest.resize(static_cast<std::size_t>(game::level::kMostBytes), '\x5a');
+  const std::string code = game::level::EncodeLevelCode(largest);
+  ASSERT_EQ(static_cast<std::int64_t>(code.size()), game::level::kMostCodeCharacters);
+  ASSERT_GT(code.size(), std::size_t{128} << 10);
+  Write("largest", code + "\n");
+  Write("largest-link", "https://example.org/games/skerrilan/#level=" + code);
+  for (const char* file : {"largest", "largest-link"}) {
+    std::string problem;
+    EXPECT_EQ(app::ReadLevelArgument(file, &problem), largest) << file << ": " << problem;
+  }
+}
 
 }  // namespace
 

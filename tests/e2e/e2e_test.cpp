@@ -603,6 +603,16 @@ TEST_F(GameTest, LevelOnTheCommandLineIsPlayedAloneAndLeavesTheProgressAsItWas) 
     game->Key("Escape");
     EXPECT_EQ(game->WaitExit(), 0);
   }
+  {
+    // The code in a file, as one too long for the command line is passed.
+    std::ofstream(elsewhere.Dir() / "mine.code", std::ios::binary) << code << "\n";
+    auto game = Start(elsewhere.Dir(), {"--level", "mine.code"});
+    ASSERT_TRUE(game->HasWindow()) << game->StderrText();
+    game->MoveTo(500, 300);
+    EXPECT_TRUE(game->WaitForPixel(200, 300, kRed)) << "the code's level, through its wall";
+    game->Key("Escape");
+    EXPECT_EQ(game->WaitExit(), 0);
+  }
   auto game = Start("/", {"--level", "http://localhost:8640/#level=" + code});
   ASSERT_TRUE(game->HasWindow());
   game->MoveTo(250, 150);  // over the wall
@@ -757,26 +767,26 @@ TEST_F(GameTest, BadCommandLineEndsWithStatusTwoAndOpensNoWindow) {
   struct Case {
     std::vector<std::string> args;
     const char* said;
-    int lines;
   };
   const Case cases[] = {
-      {{"--level", "missing.lvl"}, "skerrilan: --level: there is no level file 'missing.lvl'", 1},
+      {{"--level", "missing.lvl"}, "skerrilan: --level: there is no level file 'missing.lvl'"},
       {{"--level", "AQAAAA"},
-       "skerrilan: --level: 'AQAAAA' is neither a level file nor a level code",
-       1},
-      {{"--level", "http://localhost:8640/#level=Zg=="}, "without padding", 1},
-      {{"--fullscreen"}, "skerrilan: unknown option '--fullscreen'\nTry 'skerrilan --help'", 2},
+       "skerrilan: --level: there is no level file 'AQAAAA', and as a level code it is damaged or "
+       "cut short ("},
+      {{"--level", "http://localhost:8640/#level=Zg=="},
+       "skerrilan: --level: the link 'http://localhost:8640/#level=Zg==' is damaged or cut short "
+       "("},
+      {{"--level", "99"}, "skerrilan: --level: level 99 has not been reached"},
+      {{"--fullscreen"}, "skerrilan: unknown option '--fullscreen'"},
       // What a file name or an argument holds reaches the terminal written out, on its line.
       {{"--level", "x\n\x1b]0;owned\x07.lvl"},
-       "skerrilan: --level: there is no level file 'x\\n\\x1b]0;owned\\x07.lvl'",
-       1},
-      {{"--scale\r\x1b[2K"}, "skerrilan: unknown option '--scale\\r\\x1b[2K'", 2},
-      {{"--level", "/"}, "skerrilan: --level: '/' is a folder, not a level file", 1},
-      {{"--daily", "2026-13-01"}, "skerrilan: --daily: '2026-13-01' has no month 13", 1},
+       "skerrilan: --level: there is no level file 'x\\n\\x1b]0;owned\\x07.lvl'"},
+      {{"--scale\r\x1b[2K"}, "skerrilan: unknown option '--scale\\r\\x1b[2K'"},
+      {{"--level", "/"}, "skerrilan: --level: '/' is a folder, not a level file"},
+      {{"--daily", "2026-13-01"}, "skerrilan: --daily: '2026-13-01' has no month 13"},
       {{"--daily", "yesterday"},
-       "skerrilan: --daily: 'yesterday' is not a date written YYYY-MM-DD",
-       1},
-      {{"--daily=2026-02-29"}, "skerrilan: --daily: '2026-02-29' is no day: that month has 28", 1},
+       "skerrilan: --daily: 'yesterday' is not a date written YYYY-MM-DD"},
+      {{"--daily=2026-02-29"}, "skerrilan: --daily: '2026-02-29' is no day: that month has 28"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -784,8 +794,10 @@ TEST_F(GameTest, BadCommandLineEndsWithStatusTwoAndOpensNoWindow) {
     EXPECT_EQ(game.WaitExit(), 2);
     EXPECT_FALSE(game.HasWindow());
     const std::string& text = game.StderrText();
-    EXPECT_NE(text.find(c.said), std::string::npos) << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.lines) << text;
+    // The reason on its line, then the pointer to --help, as every refusal of the command line.
+    EXPECT_EQ(text.rfind(c.said, 0), 0u) << text;
+    const std::size_t first = text.find('\n');
+    EXPECT_EQ(text.substr(first + 1), "Try 'skerrilan --help' for more information.\n") << text;
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
   }
   EXPECT_FALSE(ReadProgress(install_.Dir()));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "game/daily.h"
@@ -46,18 +47,48 @@ TEST_F(RecordsFile, OneThatCannotBeReadIsSaidOnceAndNeverWrittenOver) {
   EXPECT_TRUE(fs::is_directory("records"));
 }
 
-TEST_F(RecordsFile, ALargerFileThanAnyRecordsIsReadOnlyFarEnoughToRefuse) {
-  game_test::WriteBytes("records", std::string(2 * 1024 * 1024, '\1'));
-  game::FileStorage files;
-  const auto bytes = files.LoadRecords();
-  ASSERT_TRUE(bytes);
-  EXPECT_EQ(bytes->size(), 12u + 8u * game::Records::kMostLevels + 1u);
-  std::string problem;
-  EXPECT_FALSE(game::DecodeRecords(*bytes, &problem));
+// A file longer than any records or bests, sparse here (1 GiB of holes): refused from its size
+// before it is read, said once with that size, and never written over.
+TEST_F(RecordsFile, ALargerFileThanAnyIsSaidWithItsSizeAndLeftAlone) {
+  const struct {
+    const char* Name;
+    std::int64_t Most;
+    std::optional<std::string> (game::FileStorage::*Load)();
+    void (game::FileStorage::*Save)(const std::string&);
+  } cases[] = {
+      {"records", 12 + 8 * std::int64_t{game::Records::kMostLevels},
+       &game::FileStorage::LoadRecords, &game::FileStorage::SaveRecords},
+      {"daily", 8 + 12 * std::int64_t{game::DailyBests::kMostDates},
+       &game::FileStorage::LoadDailyBests, &game::FileStorage::SaveDailyBests},
+  };
+  constexpr std::uintmax_t kSize = std::uintmax_t{1} << 30;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    game_test::WriteBytes(c.Name, std::string(12, '\1'));
+    fs::resize_file(c.Name, kSize);
+    testing::internal::CaptureStderr();
+    game::FileStorage files;
+    EXPECT_FALSE((files.*c.Load)());
+    EXPECT_FALSE((files.*c.Load)());
+    (files.*c.Save)(game::EncodeRecords(game::Records{}));
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string what = c.Name == std::string("daily") ? "daily bests" : "records";
+    EXPECT_EQ(said, "skerrilan: the " + what + " in " + (fs::current_path() / c.Name).string() +
+                        " are damaged (it has 1073741824 bytes, more than the " +
+                        std::to_string(c.Most) + " the largest " + what +
+                        " file has); they are left as they are and this run keeps no " + what +
+                        "\n");
+    EXPECT_EQ(fs::file_size(c.Name), kSize);
+    // The most is read whole, for the reader to judge.
+    fs::resize_file(c.Name, static_cast<std::uintmax_t>(c.Most));
+    const auto bytes = (game::FileStorage().*c.Load)();
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(static_cast<std::int64_t>(bytes->size()), c.Most);
+  }
 }
 
 // The daily bests beside the records, read back as written; one that cannot be read is said once
-// and never written over, and a file longer than any bests is read only far enough to refuse.
+// and never written over.
 TEST_F(RecordsFile, DailyBestsAreKeptBesideTheRecordsAsTheyAre) {
   game::DailyBests bests;
   bests.Keep(20261217, {5, -1});
@@ -84,13 +115,6 @@ TEST_F(RecordsFile, DailyBestsAreKeptBesideTheRecordsAsTheyAre) {
       << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_TRUE(fs::is_directory("daily"));
-
-  fs::remove("daily");
-  game_test::WriteBytes("daily", std::string(1024 * 1024, '\1'));
-  const auto long_bytes = game::FileStorage().LoadDailyBests();
-  ASSERT_TRUE(long_bytes);
-  EXPECT_EQ(long_bytes->size(), 8u + 12u * game::DailyBests::kMostDates + 1u);
-  EXPECT_FALSE(game::DecodeDailyBests(*long_bytes, nullptr));
 }
 
 // A game folder without res/lvl is a broken install: it says so, shows the closing word, and the

@@ -2,6 +2,7 @@
 // messages checked.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,7 +51,8 @@ class LevelTool : public ::testing::Test {
   }
 
   ToolRun Tool(const std::vector<std::string>& args, const char* tool = SKERRILAN_LEVEL_TOOL) {
-    std::string cmd = std::string("'") + tool + "'";
+    // Bounded, so that a tool that blocks fails the test instead of hanging it.
+    std::string cmd = std::string("timeout 120 '") + tool + "'";
     for (const auto& a : args) cmd += " '" + a + "'";
     cmd += " >'" + (dir_ / "out").string() + "' 2>'" + (dir_ / "err").string() + "'";
     const int raw = std::system(cmd.c_str());
@@ -108,11 +110,14 @@ class LevelToolErrors : public LevelTool, public ::testing::WithParamInterface<B
 TEST_P(LevelToolErrors, ExitWithTheRightStatusAndSayWhy) {
   WriteText(P("bad.txt"), "start 1 1 1 1\n\nend 5\n");
   WriteText(P("good.txt"), "start 100 100 1 1\nend 400 400\n");
+  WriteText(P("far.txt"), "start 120 320 1 1\nend 520 320\nobstacle 300 120 40 400\n");
   WriteText(P("short.lvl"),
             std::string("\x01\0\0\0\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x10", 25));
   WriteText(P("bad.solution"), "move 400 400\nhop\n");
   WriteText(P("red\x1b[31m\n.txt"), "end 5\n");
   fs::create_directory(P("folder.lvl"));
+  // A FIFO without a writer: an open that waits for one would block forever.
+  ASSERT_EQ(mkfifo(P("pipe.lvl").c_str(), 0600), 0);
   // Far longer than a level may be, as holes: refused from its size, never read.
   WriteText(P("big.lvl"), "");
   fs::resize_file(P("big.lvl"), std::uintmax_t{1} << 31);
@@ -150,7 +155,27 @@ INSTANTIATE_TEST_SUITE_P(
                {"dump", "@gone\x1b[2J.lvl"},
                1,
                "@gone\\x1b[2J.lvl: cannot open"},
-        BadUse{"InputIsADirectory", {"dump", "@folder.lvl"}, 1, "@folder.lvl: not a regular file"},
+        BadUse{"InputIsADirectory",
+               {"dump", "@folder.lvl"},
+               1,
+               "@folder.lvl: not a regular file: it is a folder"},
+        BadUse{"CheckAFifo",
+               {"check", "@pipe.lvl"},
+               1,
+               "@pipe.lvl: not a regular file: it is a named pipe (FIFO)\n"},
+        BadUse{"SolveAFifo", {"solve", "@pipe.lvl"}, 1, "@pipe.lvl: not a regular file"},
+        BadUse{"CodeOfAFifo", {"code", "@pipe.lvl"}, 1, "@pipe.lvl: not a regular file"},
+        BadUse{"DumpAFifo", {"dump", "@pipe.lvl"}, 1, "@pipe.lvl: not a regular file"},
+        BadUse{"CompileAFifo",
+               {"compile", "@pipe.lvl", "-o", "@x.lvl"},
+               1,
+               "@pipe.lvl: not a regular file"},
+        BadUse{"RenderAFifo",
+               {"render", "@pipe.lvl", "-o", "@x.png"},
+               1,
+               "@pipe.lvl: not a regular file"},
+        BadUse{
+            "ADevice", {"check", "/dev/null"}, 1, "/dev/null: not a regular file: it is a device"},
         BadUse{"TruncatedLevel", {"dump", "@short.lvl"}, 1, "@short.lvl: truncated"},
         BadUse{"LevelFileTooLarge",
                {"dump", "@big.lvl"},
@@ -171,8 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadUse{"SolveStopsAtTheTestBound",
                {"solve", "@good.txt", "--max-tests", "1"},
                1,
-               "@good.txt: no proof within the limit of 1 segment tests: the level may still be "
+               "@good.txt: no proof within the limit of 1 segment test: the level may still be "
                "solvable\n"},
+        BadUse{"SolveStopsAtTheStateBound",
+               {"solve", "@far.txt", "--max-states", "1"},
+               1,
+               "@far.txt: no proof within the limit of 1 state: "},
         BadUse{"BadMemoryBound", {"solve", "@good.txt", "--max-mb", "0"}, 2, "'--max-mb' needs"},
         BadUse{"OverlapOfOneLevel", {"overlap", "@good.txt"}, 2, "two input files or more"},
         BadUse{"OverlapOfABrokenLevel", {"overlap", "@good.txt", "@bad.txt"}, 1, "@bad.txt:3"}),
@@ -198,7 +227,7 @@ TEST_F(LevelTool, CompileCheckAndSolvePrintTheLevelsWarnings) {
   const ToolRun check = Tool({"check", P("trap.txt")});
   EXPECT_EQ(check.Status, 0);
   EXPECT_EQ(check.Err, want);
-  EXPECT_EQ(check.Out, P("trap.txt") + ": the game plays it: 1 starts, 2 ends, 0 obstacles\n" +
+  EXPECT_EQ(check.Out, P("trap.txt") + ": the game plays it: 1 start, 2 ends, 0 obstacles\n" +
                            P("trap.txt") + ": par 1, fair par 1, difficulty 3.0\n");
   const ToolRun solve = Tool({"solve", P("trap.txt"), "--max-states", "1000"});
   EXPECT_EQ(solve.Err.substr(0, want.size()), want);
@@ -221,6 +250,42 @@ TEST_F(LevelTool, CheckSaysWhyALevelHasNoPar) {
   EXPECT_NE(check.Out.find(P("stuck.txt") + ": no par: no solution: every reachable position"),
             std::string::npos)
       << check.Out;
+}
+
+// A level the game loads but no player can leave fails the check; one whose line begins in a
+// wall is said, and checked on. The warning and the verdict agree on each.
+TEST_F(LevelTool, CheckFailsALevelWithoutAnEndAndWarnsOfAStartInAWall) {
+  const struct {
+    const char* Name;
+    std::string Text;
+    int Status;
+    std::string Out, Warning;  // the first line of each
+  } cases[] = {
+      {"no end", "start 100 100 1 1\nobstacle 200 200 10 10\n", 1,
+       ": the game loads it, but it can never be finished: 1 start, 0 ends, 1 obstacle\n",
+       ": warning: the level has no end: its lines can never finish, so it can never be left\n"},
+      {"two lines, no end", "start 100 100 1 1\nstart 300 300 2 1\n", 1,
+       ": the game loads it, but it can never be finished: 2 starts, 0 ends, 0 obstacles\n",
+       ": warning: the level has no end"},
+      {"start in a wall", "start 100 100 1 1\nend 400 400\nobstacle 50 50 100 100\n", 0,
+       ": the game plays it: 1 start, 1 end, 1 obstacle\n",
+       ": warning: start 1 at (100, 100) is inside obstacle 1: its line begins in a wall\n"},
+      {"start on a wall's edge", "start 50 100 1 1\nend 400 400\nobstacle 50 50 100 100\n", 0,
+       ": the game plays it: 1 start, 1 end, 1 obstacle\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteText(P("a.txt"), c.Text);
+    ASSERT_EQ(Tool({"compile", P("a.txt"), "-o", P("a.lvl")}).Status, 0);
+    const ToolRun check = Tool({"check", P("a.lvl")});
+    EXPECT_EQ(check.Status, c.Status) << check.Err;
+    EXPECT_EQ(check.Out.substr(0, check.Out.find('\n') + 1), P("a.lvl") + c.Out);
+    if (c.Warning.empty()) {
+      EXPECT_EQ(check.Err, "");
+    } else {
+      EXPECT_EQ(check.Err.rfind(P("a.lvl") + c.Warning, 0), 0u) << check.Err;
+    }
+  }
 }
 
 // The editor solves on a 20 px grid; the command line must give the same par without options.
@@ -254,7 +319,7 @@ TEST_F(LevelTool, OverlapNamesThePairsThatShareTooMuch) {
                             "1 of 6 pairs share more than 50 % of their obstacle cells\n");
   const ToolRun looser = Tool({"overlap", P("a.txt"), P("c.txt"), "--most", "75"});
   EXPECT_EQ(looser.Status, 0) << looser.Out;
-  EXPECT_EQ(looser.Out, "0 of 1 pairs share more than 75 % of their obstacle cells\n");
+  EXPECT_EQ(looser.Out, "0 of 1 pair shares more than 75 % of their obstacle cells\n");
 }
 
 TEST_F(LevelTool, HelpListsTheCommands) {
@@ -362,6 +427,9 @@ TEST_F(LevelTool, GenerateSaysInOneLineWhatItCannotDo) {
   } cases[] = {
       {{"--seed", "12", "--lines", "1", "--par", "12", "--attempts", "3"},
        "skerrilan-level: no level with par 12 for 1 line from seed 12 after 3 attempts\n",
+       true},
+      {{"--seed", "12", "--lines", "1", "--par", "12", "--attempts", "1"},
+       "skerrilan-level: no level with par 12 for 1 line from seed 12 after 1 attempt\n",
        true},
       {{"--seed", "1", "--lines", "1", "--par", "40"},
        "skerrilan-level: a par of 40 is more than the 12 commits the solver searches\n",

@@ -174,7 +174,7 @@ TEST_F(SolverTest, StopsAtTheCommitBound) {
   const auto sol = game::solver::Solve(
       Level("start 120 320 1 1\nend 520 320\nobstacle 300 120 40 400\n"), options);
   EXPECT_FALSE(sol.Found);
-  EXPECT_NE(sol.Why.find("within 1 commits"), std::string::npos) << sol.Why;
+  EXPECT_NE(sol.Why.find("within 1 commit ("), std::string::npos) << sol.Why;
   EXPECT_FALSE(sol.Exhausted) << "a deeper search may find one";
 }
 

@@ -1,8 +1,6 @@
 // skerrilan-level: compile, check, dump, render, solve and generate level files, give their
 // codes and compare their walls.
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -23,6 +21,7 @@
 #include "game/solver/script.h"
 #include "game/solver/solver.h"
 #include "platform/canvas.h"
+#include "platform/file_stream.h"
 #include "platform/image.h"
 #include "platform/printable.h"
 #include "tools/common/png_write.h"
@@ -40,7 +39,8 @@ constexpr const char* kHelp = R"(usage: skerrilan-level COMMAND [ARGS]
 Commands:
   compile IN.txt -o OUT.lvl      build a level file from its text source
   check IN                       say whether the game plays the level, with its warnings,
-                                 its par, fair par and difficulty at the editor's bounds
+                                 its par, fair par and difficulty at the editor's bounds;
+                                 fails for a level with lines and no end
   dump IN.lvl [-o OUT.txt]       write a level file as text (stdout by default); compiling
                                  the text gives the same bytes back
   render IN -o OUT.png [--solution SCRIPT] [--end-image PNG]
@@ -78,10 +78,11 @@ Commands:
                                  sharing more than P % (default 50) and fails if there is one
   --help                         show this text
 
-IN may be a level file or, when its name ends in .txt, a text source. compile, check and
-solve print the level's warnings (a trap, a start or end outside the window) on stderr.
-Exit status: 0 success, 1 bad input, no solution or walls shared, 2 usage error or a
-generate request not met.
+IN may be a level file or, when its name ends in .txt, a text source; a FIFO, a device or a
+folder is refused. compile, check and solve print the level's warnings (no end, a start in
+a wall, a trap, a start or end outside the window) on stderr.
+Exit status: 0 success, 1 bad input, a level that can never be finished, no solution or
+walls shared, 2 usage error or a generate request not met.
 )";
 
 int Usage(const std::string& message) {
@@ -184,6 +185,11 @@ bool ParseArgs(int argc, char** argv, const std::vector<std::string_view>& allow
   return true;
 }
 
+// "1 start", "2 starts": a count with its noun.
+std::string Count(long long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 bool EndsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
@@ -198,38 +204,32 @@ bool IsText(const std::string& path) {
 }
 
 // A whole file, refused before it is read when it is longer than most bytes; messages name the
-// file and the system's reason.
+// file and the system's reason. Opened as the game opens its files, so a FIFO, a device or a
+// folder is refused at once instead of waiting for a writer.
 std::optional<std::string> ReadFileBytes(const std::string& path, std::int64_t most,
                                          std::string* error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    *error = Shown(path) + ": cannot open: " + std::strerror(errno);
+  using platform::PathKind;
+  const PathKind kind = platform::KindOf(path);
+  if (kind == PathKind::kFolder || kind == PathKind::kPipe || kind == PathKind::kDevice ||
+      kind == PathKind::kSocket) {
+    *error = Shown(path) + ": not a regular file: it is " + platform::PathKindName(kind);
     return std::nullopt;
   }
-  struct stat st {};
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
-    *error = Shown(path) + ": not a regular file";
+  platform::ReadStream::Failure failure;
+  const auto stream = platform::ReadStream::Open(path, &failure);
+  if (!stream) {
+    *error = Shown(path) + ": cannot open: " + failure.reason;
     return std::nullopt;
   }
-  if (st.st_size > most) {
-    std::fclose(f);
-    *error = Shown(path) + ": too large: it has " +
-             std::to_string(static_cast<long long>(st.st_size)) + " bytes, more than the " +
-             std::to_string(most) + " a level " + (IsText(path) ? "source" : "file") + " may have";
+  if (stream->Size() > most) {
+    *error = Shown(path) + ": too large: it has " + std::to_string(stream->Size()) +
+             " bytes, more than the " + std::to_string(most) + " a level " +
+             (IsText(path) ? "source" : "file") + " may have";
     return std::nullopt;
   }
-  std::string bytes;
-  char buf[65536];
-  std::size_t n = 0;
-  // Bounded again while reading: the file may have grown since it was measured.
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 &&
-         static_cast<std::int64_t>(bytes.size()) <= most) {
-    bytes.append(buf, n);
-  }
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) {
+  // Bounded by the size measured at the open: a file that grows meanwhile is read no further.
+  std::string bytes = stream->Read(stream->Size());
+  if (stream->Failed()) {
     *error = Shown(path) + ": read error";
     return std::nullopt;
   }
@@ -328,8 +328,17 @@ int Check(const Args& args) {
   const auto& in = args.Positional[0];
   auto level = LoadWarned(in, &error);
   if (!level) return Fail(error);
-  std::printf("%s: the game plays it: %zu starts, %zu ends, %zu obstacles\n", Shown(in).c_str(),
-              level->Starts.size(), level->Ends.size(), level->Obstacles.size());
+  const std::string counts =
+      Count(static_cast<long long>(level->Starts.size()), "start", "starts") + ", " +
+      Count(static_cast<long long>(level->Ends.size()), "end", "ends") + ", " +
+      Count(static_cast<long long>(level->Obstacles.size()), "obstacle", "obstacles");
+  // The game loads a level without an end, but its lines can never finish: it is never left.
+  if (game::level::NeverFinished(*level)) {
+    std::printf("%s: the game loads it, but it can never be finished: %s\n", Shown(in).c_str(),
+                counts.c_str());
+    return kBadInput;
+  }
+  std::printf("%s: the game plays it: %s\n", Shown(in).c_str(), counts.c_str());
   // The par and difficulty the editor and the level table show: the fair figure when there is a
   // fair solution, as the shipped solution is the fair one then.
   game::solver::Solver solver(*level, game::solver::kShippedBounds);
@@ -407,19 +416,24 @@ int Solve(const Args& args) {
   const auto difficulty = solver.Difficulty(options.Fair);
   const auto singles = game::solver::OneCommitSolutions(*level);
   const int par = static_cast<int>(sol.Commits.size());
-  std::printf("%s: par %d (%d candidate positions, %lld states searched)\n", Shown(in).c_str(), par,
-              sol.Candidates, static_cast<long long>(sol.States));
+  std::printf("%s: par %d (%s, %s searched)\n", Shown(in).c_str(), par,
+              Count(sol.Candidates, "candidate position", "candidate positions").c_str(),
+              Count(static_cast<long long>(sol.States), "state", "states").c_str());
   if (difficulty.Found) {
-    std::printf("%s: difficulty %s (%llu shortest solutions among %lld states within par)\n",
-                Shown(in).c_str(), game::solver::FormatDifficulty(difficulty.Figure).c_str(),
-                static_cast<unsigned long long>(difficulty.Solutions),
-                static_cast<long long>(difficulty.States));
+    std::printf("%s: difficulty %s (%s among %s within par)\n", Shown(in).c_str(),
+                game::solver::FormatDifficulty(difficulty.Figure).c_str(),
+                Count(static_cast<long long>(difficulty.Solutions), "shortest solution",
+                      "shortest solutions")
+                    .c_str(),
+                Count(static_cast<long long>(difficulty.States), "state", "states").c_str());
   } else {
     std::printf("%s: difficulty unknown: %s\n", Shown(in).c_str(), difficulty.Why.c_str());
   }
   if (!singles.empty()) {
-    std::printf("%s: a single commit at (%d, %d) completes it (%zu such positions)\n",
-                Shown(in).c_str(), singles[0].X, singles[0].Y, singles.size());
+    std::printf(
+        "%s: a single commit at (%d, %d) completes it (%s)\n", Shown(in).c_str(), singles[0].X,
+        singles[0].Y,
+        Count(static_cast<long long>(singles.size()), "such position", "such positions").c_str());
   }
   if (args.Out && !WriteText(args.Out, game::solver::SolutionScript(sol), &error))
     return Fail(error);
@@ -546,7 +560,8 @@ int CompareOverlap(const Args& args) {
                   static_cast<long long>(o.Shared), static_cast<long long>(o.Either));
     }
   }
-  std::printf("%d of %d pairs share more than %d %% of their obstacle cells\n", above, pairs, most);
+  std::printf("%d of %s more than %d %% of their obstacle cells\n", above,
+              Count(pairs, "pair shares", "pairs share").c_str(), most);
   return above == 0 ? kOk : kBadInput;
 }
 

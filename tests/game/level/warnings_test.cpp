@@ -40,6 +40,13 @@ game::level::Level Level(std::vector<game::level::Start> starts,
   return level;
 }
 
+game::level::Level Walled(std::vector<game::level::Start> starts,
+                          std::vector<game::level::Obstacle> obstacles) {
+  game::level::Level level = Level(std::move(starts), {{600, 600}});
+  level.Obstacles = std::move(obstacles);
+  return level;
+}
+
 // Two ends one free end can reach together are 2 x 10 px apart or closer (the reach is
 // inclusive); the window's pixels run from 0 to 639.
 INSTANTIATE_TEST_SUITE_P(
@@ -59,7 +66,33 @@ INSTANTIATE_TEST_SUITE_P(
             Level({{-1, 5, 1, 1}, {5, 640, 1, 1}}, {{640, 5}, {5, -1}}),
             {"start 1 at (-1, 5) is outside the window",
              "start 2 at (5, 640) is outside the window", "end 1 at (640, 5) is outside the window",
-             "end 2 at (5, -1) is outside the window"}}),
+             "end 2 at (5, -1) is outside the window"}},
+        WarningCase{"no end for its lines",
+                    Level({{10, 10, 1, 1}}, {}),
+                    {"the level has no end: its lines can never finish, so it can never be left"}},
+        // No lines: the first click leaves it, as every end is reached.
+        WarningCase{"neither starts nor ends", Level({}, {}), {}},
+        // Strictly inside, as the game samples a segment: on the edge the line is free.
+        WarningCase{"starts in walls and on their edges",
+                    Walled({{100, 100, 1, 1}, {50, 120, 1, 1}, {149, 149, 1, 1}, {300, 300, 1, 1}},
+                           {{50, 50, 100, 100}, {290, 290, 20, 20}, {0, 0, 640, 640}}),
+                    {"start 1 at (100, 100) is inside obstacle 1: its line begins in a wall",
+                     "start 1 at (100, 100) is inside obstacle 3: its line begins in a wall",
+                     "start 2 at (50, 120) is inside obstacle 3: its line begins in a wall",
+                     "start 3 at (149, 149) is inside obstacle 1: its line begins in a wall",
+                     "start 3 at (149, 149) is inside obstacle 3: its line begins in a wall",
+                     "start 4 at (300, 300) is inside obstacle 2: its line begins in a wall",
+                     "start 4 at (300, 300) is inside obstacle 3: its line begins in a wall"}},
+        WarningCase{"a wall's edges and an empty or inverted wall hold no start",
+                    Walled({{50, 100, 1, 1}, {150, 100, 1, 1}, {100, 50, 1, 1}, {100, 150, 1, 1}},
+                           {{50, 50, 100, 100}, {100, 100, 0, 10}, {120, 120, -40, -40}}),
+                    {}},
+        // Far coordinates do not wrap around.
+        WarningCase{"a wall reaching past the largest coordinate",
+                    Walled({{INT32_MAX - 1, 10, 1, 1}}, {{INT32_MAX - 10, 0, INT32_MAX, 20}}),
+                    {"start 1 at (2147483646, 10) is outside the window",
+                     "start 1 at (2147483646, 10) is inside obstacle 1: its line begins in a "
+                     "wall"}}),
     [](const auto& info) {
       std::string name = info.param.name;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
