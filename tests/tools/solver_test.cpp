@@ -5,10 +5,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -251,6 +254,144 @@ TEST_F(SolverTest, EachBoundStopsTheSolveAndIsNamed) {
     EXPECT_LE(sol.States, c.options.MaxStates + sol.Candidates);
     EXPECT_LE(sol.SegmentTests, c.options.MaxSegmentTests);
     EXPECT_LE(sol.PeakBytes, c.options.MaxBytes);
+  }
+}
+
+// A bound reached while the candidate positions are worked out stops the fair solve that follows
+// on the same solver as it stopped the exact one, rather than searching what was never made.
+TEST_F(SolverTest, BoundReachedBeforeTheSearchStopsBothSolves) {
+  const auto both = game::solver::SolveBoth(Crowded(200), {.MaxSegmentTests = 300000});
+  for (const auto* sol : {&both.Exact, &both.Fair}) {
+    EXPECT_FALSE(sol->Found);
+    EXPECT_TRUE(sol->Bounded);
+    EXPECT_FALSE(sol->Cancelled);
+    EXPECT_EQ(sol->Why, "no proof within the limit of 300000 segment tests" +
+                            std::string(kMayStillBeSolvable));
+  }
+}
+
+// Every way into the solver stops at once on a flag set before it starts, also on a level it
+// would solve in a moment: a cancelled solve gives no answer rather than a different one.
+TEST(Cancel, FlagSetBeforehandStopsEverySolve) {
+  std::atomic<bool> cancel{true};
+  const game::solver::SolveOptions options{.Cancel = &cancel};
+  const auto check = [](const game::solver::Solution& sol) {
+    EXPECT_FALSE(sol.Found);
+    EXPECT_TRUE(sol.Cancelled);
+    EXPECT_TRUE(sol.Bounded);
+    EXPECT_TRUE(sol.Commits.empty());
+    EXPECT_EQ(sol.Why, "cancelled before the search ended");
+  };
+  for (const char* text : {"start 120 320 1 1\nend 520 320\nobstacle 300 120 40 400\n",
+                           "start 100 100 1 1\nend 500 400\n"}) {
+    SCOPED_TRACE(text);
+    const auto level = Level(text);
+    check(game::solver::Solve(level, options));
+    game::GameState state;
+    ASSERT_TRUE(game::solver::InstallLevel(state, level));
+    check(game::solver::Solve(state, options));
+    const auto both = game::solver::SolveBoth(level, options);
+    check(both.Exact);
+    check(both.Fair);
+    game::solver::MoveMemo memo;
+    game::solver::Solver with_memo(level, options, &memo);
+    check(with_memo.Solve(true));
+    const auto d = game::solver::Difficulty(level, options);
+    EXPECT_FALSE(d.Found);
+    EXPECT_TRUE(d.Cancelled);
+    EXPECT_TRUE(d.Bounded);
+  }
+}
+
+// The count of shortest solutions, run after its par was found, stops on the flag too.
+TEST(Cancel, StopsTheCountAfterThePar) {
+  const auto level = Level("start 120 320 1 1\nend 520 320\nobstacle 300 120 40 400\n");
+  std::atomic<bool> cancel{false};
+  game::solver::Solver solver(level, {.Cancel = &cancel});
+  ASSERT_TRUE(solver.Solve(false).Found);
+  cancel = true;
+  const auto d = solver.Difficulty(false);
+  EXPECT_FALSE(d.Found);
+  EXPECT_TRUE(d.Cancelled);
+  EXPECT_EQ(d.Why, "cancelled before the search ended");
+}
+
+// A sixteen-line level that would keep the solver busy far longer than any test waits, stopped
+// from another thread while it runs. Should the flag go unread, the test's own time limit ends it.
+TEST(Cancel, StopsALongSolveOnAnotherThread) {
+  const auto level = Crowded(200);
+  std::atomic<bool> cancel{false};
+  const game::solver::SolveOptions options{.MaxStates = std::int64_t{1} << 40,
+                                           .MaxSegmentTests = std::int64_t{1} << 50,
+                                           .MaxBytes = std::int64_t{2} << 30,
+                                           .Cancel = &cancel};
+  for (const bool fair : {false, true}) {
+    SCOPED_TRACE(fair ? "fair" : "exact");
+    cancel = false;
+    game::solver::Solution sol;
+    std::thread solving([&] { sol = game::solver::Solver(level, options).Solve(fair); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cancel = true;
+    solving.join();
+    EXPECT_FALSE(sol.Found);
+    EXPECT_TRUE(sol.Cancelled) << sol.Why;
+    EXPECT_GT(sol.SegmentTests, 0);
+  }
+}
+
+// A flag that is never set changes nothing a solve finds or counts, from a found par to each
+// bound, with and without a memo.
+TEST(Cancel, FlagNeverSetChangesNoResult) {
+  struct Case {
+    const char* name;
+    game::level::Level level;
+    game::solver::SolveOptions options;
+  };
+  const std::vector<Case> cases = {
+      {"zigzag",
+       Level("start 80 560 1 1\nend 560 80\nobstacle 200 160 40 1000\n"
+             "obstacle 400 -1000 40 1480\n"),
+       {}},
+      {"two lines on the shipped grid",
+       Level("start 100 100 1 1\nstart 100 300 1 1\nend 400 100\nend 300 600\n"),
+       game::solver::kShippedBounds},
+      {"closed box",
+       Level("start 320 320 1 1\nend 100 100\nobstacle 250 250 140 20\n"
+             "obstacle 250 370 140 20\nobstacle 250 250 20 140\n"
+             "obstacle 370 250 20 140\n"),
+       {}},
+      {"commit bound",
+       Level("start 120 320 1 1\nend 520 320\nobstacle 300 120 40 400\n"),
+       {.MaxCommits = 1}},
+      {"state bound", Crowded(200), {.MaxStates = 50}},
+      {"test bound", Crowded(200), {.MaxSegmentTests = 300000}},
+      {"memory bound", Crowded(200), {.MaxBytes = 1 << 20}},
+  };
+  std::atomic<bool> never{false};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game::solver::SolveOptions flagged = c.options;
+    flagged.Cancel = &never;
+    game::solver::MoveMemo memo_a, memo_b;
+    game::solver::Solver a(c.level, c.options, &memo_a), b(c.level, flagged, &memo_b);
+    for (const bool fair : {false, true}) {
+      const auto x = a.Solve(fair), y = b.Solve(fair);
+      EXPECT_EQ(x.Found, y.Found);
+      EXPECT_EQ(x.Commits, y.Commits);
+      EXPECT_EQ(x.States, y.States);
+      EXPECT_EQ(x.Candidates, y.Candidates);
+      EXPECT_EQ(x.Why, y.Why);
+      EXPECT_EQ(x.Bounded, y.Bounded);
+      EXPECT_FALSE(y.Cancelled);
+      EXPECT_EQ(x.SegmentTests, y.SegmentTests);
+      EXPECT_EQ(x.PeakBytes, y.PeakBytes);
+      const auto dx = a.Difficulty(fair), dy = b.Difficulty(fair);
+      EXPECT_EQ(dx.Found, dy.Found);
+      EXPECT_EQ(dx.Solutions, dy.Solutions);
+      EXPECT_EQ(dx.States, dy.States);
+      EXPECT_EQ(dx.Why, dy.Why);
+      EXPECT_FALSE(dy.Cancelled);
+    }
   }
 }
 
