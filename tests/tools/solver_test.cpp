@@ -23,6 +23,7 @@
 #include "game/state.h"
 #include "game/storage.h"
 #include "platform/scripted_input.h"
+#include "tests/game/crowded_level.h"
 #include "tests/game/rest_levels.h"
 
 namespace {
@@ -189,27 +190,8 @@ TEST_F(SolverTest, StopsAtTheStateBound) {
   EXPECT_TRUE(sol.Bounded);
 }
 
-// Sixteen lines, each with an end of its own that it reaches at a pointer position of its own,
-// and small walls everywhere: the finished lines' combinations are far too many to search.
 game::level::Level Crowded(int walls) {
-  std::string text;
-  std::uint32_t seed = 7;
-  auto next = [&](int span) {
-    seed = seed * 1103515245u + 12345u;
-    return int((seed >> 8) % std::uint32_t(span));
-  };
-  const char* factors[] = {"1 1", "-1 1", "1 -1", "-1 -1"};
-  for (int i = 0; i < 16; ++i) {
-    text += "start " + std::to_string(40 + 36 * i) + " 320 " + factors[i % 4] + "\n";
-  }
-  for (int i = 0; i < 16; ++i) {
-    text += "end " + std::to_string(40 + 36 * i + next(300) - 150) + " " +
-            std::to_string(320 + next(500) - 250) + "\n";
-  }
-  for (int i = 0; i < walls; ++i) {
-    text += "obstacle " + std::to_string(next(640)) + " " + std::to_string(next(640)) + " 5 5\n";
-  }
-  return Level(text);
+  return Level(game_test::CrowdedLevelText(walls));
 }
 
 constexpr const char* kMayStillBeSolvable = ": the level may still be solvable";
@@ -316,17 +298,19 @@ TEST(Cancel, StopsTheCountAfterThePar) {
   EXPECT_EQ(d.Why, "cancelled before the search ended");
 }
 
-// A sixteen-line level that would keep the solver busy far longer than any test waits, stopped
-// from another thread while it runs. Should the flag go unread, the test's own time limit ends it.
+// Sixteen-line levels that would keep the solver busy far longer than any test waits, stopped
+// from another thread while they run: one spends its work on tests of moves against walls, the
+// other, with no walls, only on states. Should the flag go unread, the test's own time limit
+// ends it.
 TEST(Cancel, StopsALongSolveOnAnotherThread) {
-  const auto level = Crowded(200);
   std::atomic<bool> cancel{false};
   const game::solver::SolveOptions options{.MaxStates = std::int64_t{1} << 40,
                                            .MaxSegmentTests = std::int64_t{1} << 50,
                                            .MaxBytes = std::int64_t{2} << 30,
                                            .Cancel = &cancel};
-  for (const bool fair : {false, true}) {
-    SCOPED_TRACE(fair ? "fair" : "exact");
+  for (const auto& [walls, fair] : {std::pair{200, false}, {200, true}, {0, false}}) {
+    SCOPED_TRACE(std::to_string(walls) + (fair ? " walls, fair" : " walls, exact"));
+    const auto level = Crowded(walls);
     cancel = false;
     game::solver::Solution sol;
     std::thread solving([&] { sol = game::solver::Solver(level, options).Solve(fair); });
