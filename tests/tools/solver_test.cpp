@@ -239,6 +239,18 @@ TEST_F(SolverTest, EachBoundStopsTheSolveAndIsNamed) {
   }
 }
 
+// Two solves that must agree on all they find and count.
+void ExpectSameSolution(const game::solver::Solution& a, const game::solver::Solution& b) {
+  EXPECT_EQ(a.Found, b.Found);
+  EXPECT_EQ(a.Bounded, b.Bounded);
+  EXPECT_EQ(a.Why, b.Why);
+  EXPECT_EQ(a.Commits, b.Commits);
+  EXPECT_EQ(a.States, b.States);
+  EXPECT_EQ(a.Candidates, b.Candidates);
+  EXPECT_EQ(a.SegmentTests, b.SegmentTests);
+  EXPECT_EQ(a.PeakBytes, b.PeakBytes);
+}
+
 // A bound reached while the candidate positions are worked out stops the fair solve that follows
 // on the same solver as it stopped the exact one, rather than searching what was never made.
 TEST_F(SolverTest, BoundReachedBeforeTheSearchStopsBothSolves) {
@@ -359,16 +371,9 @@ TEST(Cancel, FlagNeverSetChangesNoResult) {
     game::solver::MoveMemo memo_a, memo_b;
     game::solver::Solver a(c.level, c.options, &memo_a), b(c.level, flagged, &memo_b);
     for (const bool fair : {false, true}) {
-      const auto x = a.Solve(fair), y = b.Solve(fair);
-      EXPECT_EQ(x.Found, y.Found);
-      EXPECT_EQ(x.Commits, y.Commits);
-      EXPECT_EQ(x.States, y.States);
-      EXPECT_EQ(x.Candidates, y.Candidates);
-      EXPECT_EQ(x.Why, y.Why);
-      EXPECT_EQ(x.Bounded, y.Bounded);
+      const auto y = b.Solve(fair);
+      ExpectSameSolution(a.Solve(fair), y);
       EXPECT_FALSE(y.Cancelled);
-      EXPECT_EQ(x.SegmentTests, y.SegmentTests);
-      EXPECT_EQ(x.PeakBytes, y.PeakBytes);
       const auto dx = a.Difficulty(fair), dy = b.Difficulty(fair);
       EXPECT_EQ(dx.Found, dy.Found);
       EXPECT_EQ(dx.Solutions, dy.Solutions);
@@ -421,14 +426,7 @@ TEST_F(SolverTest, MemoAcrossLevelsGivesWhatEachSolveFindsAlone) {
       const auto level = Level(text);
       game::solver::Solver with(level, options, &memo), without(level, options);
       for (const bool fair : {false, true}) {
-        const auto a = with.Solve(fair), b = without.Solve(fair);
-        EXPECT_EQ(a.Found, b.Found);
-        EXPECT_EQ(a.Bounded, b.Bounded);
-        EXPECT_EQ(a.Why, b.Why);
-        EXPECT_EQ(a.Commits, b.Commits);
-        EXPECT_EQ(a.States, b.States);
-        EXPECT_EQ(a.SegmentTests, b.SegmentTests);
-        EXPECT_EQ(a.PeakBytes, b.PeakBytes);
+        ExpectSameSolution(with.Solve(fair), without.Solve(fair));
       }
     }
   }
