@@ -20,8 +20,10 @@ inline std::string CrowdedLevelText(int walls, std::uint32_t seed = 7) {
     text += "start " + std::to_string(40 + 36 * i) + " 320 " + factors[i % 4] + "\n";
   }
   for (int i = 0; i < 16; ++i) {
-    text += "end " + std::to_string(40 + 36 * i + next(300) - 150) + " " +
-            std::to_string(320 + next(500) - 250) + "\n";
+    // Drawn in this order, the y first, so that other languages can make the same level.
+    const int dy = next(500), dx = next(300);
+    text += "end " + std::to_string(40 + 36 * i + dx - 150) + " " + std::to_string(320 + dy - 250) +
+            "\n";
   }
   for (int i = 0; i < walls; ++i) {
     text += "obstacle " + std::to_string(next(640)) + " " + std::to_string(next(640)) + " 5 5\n";

@@ -240,8 +240,8 @@ describe('a hint stopped', () => {
     const values = [16, 16, 0, 0, 0, 0];
     for (let i = 0; i < 16; ++i) values.push(40 + 36 * i, 320, ...factors[i % 4]);
     for (let i = 0; i < 16; ++i) {
-      const x = 40 + 36 * i + next(300) - 150;
-      values.push(x, 320 + next(500) - 250);
+      const dy = next(500), dx = next(300);
+      values.push(40 + 36 * i + dx - 150, 320 + dy - 250);
     }
     const bytes = Buffer.alloc(values.length * 4);
     values.forEach((v, i) => bytes.writeInt32LE(v, i * 4));
