@@ -59,6 +59,10 @@ HintPlan PlanHint(const game::GameState& from, const game::solver::SolveOptions&
     return plan;
   }
   const game::solver::BothPars both = game::solver::SolveBoth(from, options);
+  if (both.Exact.Cancelled || both.Fair.Cancelled) {
+    plan.message = kHintStopped;
+    return plan;
+  }
   const game::solver::Solution& chosen = both.Fair.Found ? both.Fair : both.Exact;
   if (!chosen.Found || chosen.Commits.empty()) {
     plan.message = both.Exact.Bounded || both.Fair.Bounded ? kSearchLimits : kNoSolution;
@@ -76,6 +80,7 @@ ThreadHintPlanner::~ThreadHintPlanner() {
     std::lock_guard lock(mutex_);
     quit_ = true;
     waiting_.reset();
+    cancel_.store(true, std::memory_order_relaxed);
   }
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
@@ -86,6 +91,8 @@ void ThreadHintPlanner::Ask(std::uint64_t ticket, const game::GameState& from) {
     std::lock_guard lock(mutex_);
     waiting_.emplace(ticket, from);
     made_.reset();
+    // The plan under way is for an older question, of no use now.
+    cancel_.store(true, std::memory_order_relaxed);
   }
   if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
   wake_.notify_all();
@@ -98,6 +105,13 @@ std::optional<std::pair<std::uint64_t, HintPlan>> ThreadHintPlanner::Take() {
   return made;
 }
 
+void ThreadHintPlanner::Cancel() {
+  std::lock_guard lock(mutex_);
+  waiting_.reset();
+  made_.reset();
+  cancel_.store(true, std::memory_order_relaxed);
+}
+
 void ThreadHintPlanner::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -105,11 +119,16 @@ void ThreadHintPlanner::Run() {
     if (quit_) return;
     const auto [ticket, from] = std::move(*waiting_);
     waiting_.reset();
+    cancel_.store(false, std::memory_order_relaxed);
     lock.unlock();
-    HintPlan plan = PlanHint(from, options_);
+    game::solver::SolveOptions options = options_;
+    options.Cancel = &cancel_;
+    HintPlan plan = PlanHint(from, options);
     lock.lock();
-    // A newer question makes this plan of no use.
-    if (!waiting_) made_.emplace(ticket, std::move(plan));
+    // A newer question, or none wanted any more, makes this plan of no use.
+    if (!waiting_ && !cancel_.load(std::memory_order_relaxed)) {
+      made_.emplace(ticket, std::move(plan));
+    }
   }
 }
 
@@ -132,9 +151,14 @@ void Hint::Toggle(const game::GameState& from) {
   planner_->Ask(++ticket_, from);
 }
 
+Hint::~Hint() {
+  if (thinking_ && planner_) planner_->Cancel();
+}
+
 void Hint::Clear() {
-  // A plan still coming is ignored when it arrives: nothing is being waited for, and the next
-  // question has a ticket of its own.
+  // A plan still coming is of no use: its planning is stopped, and should it arrive all the same
+  // it is ignored, as the next question has a ticket of its own.
+  if (thinking_ && planner_) planner_->Cancel();
   thinking_ = false;
   shown_ = {};
 }

@@ -3,6 +3,7 @@
 // The hint: where a shortest solution from the state at the last commit commits next, planned by
 // the solver on a copy of that state away from the frames, and shown until the state moves on.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -35,13 +36,15 @@ inline constexpr const char* kNoSolution = "No solution from here. Undo (Ctrl+Z)
 inline constexpr const char* kSearchLimits =
     "The hint's search reached its limits without finding a solution.";
 inline constexpr const char* kNothingLeft = "Every line is finished: click to go on.";
+inline constexpr const char* kHintStopped = "The hint was stopped before it was found.";
 
 // The bounds a hint is planned within: those the shipped levels' par is found with.
 inline constexpr game::solver::SolveOptions kHintBounds = game::solver::kShippedBounds;
 
 // Plans a hint from a state at a commit point (the level's start or right after a commit). It
 // follows the fair solution where there is one, else the shortest. Runs the whole search: call it
-// away from the frames.
+// away from the frames. A solve stopped by options.Cancel gives kHintStopped, never a step of
+// another solution than the one it was looking for.
 HintPlan PlanHint(const game::GameState& from,
                   const game::solver::SolveOptions& options = kHintBounds);
 
@@ -55,11 +58,13 @@ class HintPlanner {
   virtual void Ask(std::uint64_t ticket, const game::GameState& from) = 0;
   // A plan that has been made since the last call, with its ticket, once.
   virtual std::optional<std::pair<std::uint64_t, HintPlan>> Take() = 0;
+  // No plan asked for so far is of use any more: the planning under way is stopped.
+  virtual void Cancel() {}
 };
 
 // PlanHint on a thread of its own, started at the first question. A question asked while one is
-// being planned waits for it, and replaces any other waiting. The destructor waits for the plan
-// under way.
+// being planned stops that plan and replaces any other waiting, as Cancel and the destructor stop
+// it; the solver reads the flag often enough that the thread is free again at once.
 class ThreadHintPlanner final : public HintPlanner {
  public:
   explicit ThreadHintPlanner(game::solver::SolveOptions options = kHintBounds)
@@ -70,6 +75,7 @@ class ThreadHintPlanner final : public HintPlanner {
 
   void Ask(std::uint64_t ticket, const game::GameState& from) override;
   std::optional<std::pair<std::uint64_t, HintPlan>> Take() override;
+  void Cancel() override;
 
  private:
   void Run();
@@ -80,6 +86,9 @@ class ThreadHintPlanner final : public HintPlanner {
   std::optional<std::pair<std::uint64_t, game::GameState>> waiting_;
   std::optional<std::pair<std::uint64_t, HintPlan>> made_;
   bool quit_ = false;
+  // The solve under way stops when set; set and cleared under mutex_, cleared as the next
+  // question is taken up.
+  std::atomic<bool> cancel_{false};
   std::thread thread_;
 };
 
@@ -90,11 +99,16 @@ class Hint {
   // The planner is not owned; without one (a build with no threads, before the page gives its
   // own), the hint makes a ThreadHintPlanner of its own where threads exist.
   explicit Hint(HintPlanner* planner = nullptr) : planner_(planner) {}
+  // A plan still coming is stopped: a level left or a game ended never waits for it.
+  ~Hint();
+  Hint(const Hint&) = delete;
+  Hint& operator=(const Hint&) = delete;
 
   void UsePlanner(HintPlanner& planner) { planner_ = &planner; }
   // The key: asks from the state at the last commit, or hides what is shown or still planned.
   void Toggle(const game::GameState& from);
-  // The state moved on (a commit, undo, redo, restart): what was shown or planned is dropped.
+  // The state moved on (a commit, undo, redo, restart): what was shown or planned is dropped,
+  // and the planning stopped.
   void Clear();
   // A level begins (loaded, restarted, chosen; 0 for none): cleared, and where it is another
   // level than the one counted for, no hint used on it yet. A restart keeps the count.

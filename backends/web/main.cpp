@@ -134,6 +134,14 @@ EM_JS(void, web_hint_ask, (double asked, const std::uint8_t* bytes, int size), {
   Module.hintWorker.postMessage({id : asked, state : HEAPU8.slice(bytes, bytes + size)});
 });
 
+// A worker runs one solve to its end, so a plan of no use any more is stopped by ending its
+// worker; the next question starts another.
+EM_JS(void, web_hint_cancel, (), {
+  if (!Module.hintWorker) return;
+  Module.hintWorker.terminate();
+  Module.hintWorker = null;
+});
+
 // The hint's line, also in the text under the picture ("" when there is none).
 EM_JS(void, web_hint_text, (const char* text), {
   if (Module.onHintText) Module.onHintText(UTF8ToString(text));
@@ -177,9 +185,19 @@ class WorkerHintPlanner final : public app::HintPlanner {
   // The worker's questions are numbered apart from the loop's tickets: a run's new loop counts
   // its tickets from the start again, while an answer for the run before may still come.
   void Ask(std::uint64_t ticket, const game::GameState& from) override {
+    // The worker answers its questions in turn: one still planning would hold this one up.
+    Cancel();
     const std::vector<std::uint8_t> bytes = game::StateBytes(from);
     coming_ = {ticket, {}};
+    busy_ = true;
     web_hint_ask(double(++asked_), bytes.data(), int(bytes.size()));
+  }
+  void Cancel() override {
+    if (!busy_) return;
+    web_hint_cancel();
+    busy_ = false;
+    coming_ = {};
+    ++asked_;  // whatever was on its way for it is not taken
   }
   std::optional<std::pair<std::uint64_t, app::HintPlan>> Take() override {
     auto made = std::move(made_);
@@ -194,11 +212,13 @@ class WorkerHintPlanner final : public app::HintPlanner {
     coming_.second.message = message;
     made_.emplace(std::move(coming_));
     coming_ = {};
+    busy_ = false;
     ++asked_;  // answered: nothing more is taken for it
   }
 
  private:
   std::uint64_t asked_ = 0;
+  bool busy_ = false;  // a question asked and not yet answered
   std::pair<std::uint64_t, app::HintPlan> coming_;
   std::optional<std::pair<std::uint64_t, app::HintPlan>> made_;
 };

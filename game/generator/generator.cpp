@@ -5,6 +5,7 @@
 #include "game/generator/generator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <utility>
 
@@ -58,10 +59,12 @@ void Fit(Level& level) {
 // par), and a par below `least` is no proof without the fair search. Both give what the caller
 // would have taken, and nothing else: a level found within `most` is found alike, by the same
 // search up to there.
-Pars Prove(const Level& level, bool difficulty, game::solver::MoveMemo* memo, int most = kMostPar,
-           int least = 0) {
+Pars Prove(const Level& level, bool difficulty, game::solver::MoveMemo* memo,
+           const std::atomic<bool>* stop, int most = kMostPar, int least = 0) {
   game::solver::SolveOptions bounds = kGeneratorBounds;
   bounds.MaxCommits = most;
+  // A solve stopped by the flag is no proof; the run then ends at its next look at the flag.
+  bounds.Cancel = stop;
   game::solver::Solver solver(level, bounds, memo);
   const auto exact = solver.Solve(false);
   Pars p;
@@ -315,7 +318,7 @@ Generated Generate(const Request& request) {
     Random rng(seeds.Next());
     Level level;
     if (!Layout(rng, request, &level)) continue;
-    Pars pars = Prove(level, by_difficulty, &memo, max_par);
+    Pars pars = Prove(level, by_difficulty, &memo, request.Stop, max_par);
     if (!pars.Found || pars.Fair > max_par) continue;
     const int target = static_cast<int>(rng.Range(request.MinPar, max_par));
     for (int tries = 0; tries < kProposals && short_of(pars, target) &&
@@ -326,7 +329,7 @@ Generated Generate(const Request& request) {
       if (!Propose(rng, level, pars.ExactCommits, &o)) continue;
       level.Obstacles.push_back(o);
       Fit(level);
-      Pars next = Prove(level, by_difficulty, &memo, max_par, pars.Exact);
+      Pars next = Prove(level, by_difficulty, &memo, request.Stop, max_par, pars.Exact);
       // A wall that raises nothing asked is kept now and then: two of them together may.
       const bool raises = next.Exact > pars.Exact || next.Fair > pars.Fair ||
                           (by_difficulty && next.Found && OddsRise(pars.Fairly, next.Fairly));
@@ -347,7 +350,7 @@ Generated Generate(const Request& request) {
       Level without = level;
       without.Obstacles.erase(without.Obstacles.begin() + std::ptrdiff_t(i));
       Fit(without);
-      const Pars p = Prove(without, false, &memo);
+      const Pars p = Prove(without, false, &memo, request.Stop);
       proven = !p.Bounded;
       if (p.Found && p.Exact == pars.Exact && p.Fair == pars.Fair) {
         level = std::move(without);
@@ -363,7 +366,7 @@ Generated Generate(const Request& request) {
     }
     // The figure, and for a difficulty asked its band, which the obstacles taken out may have
     // moved.
-    pars = Prove(level, true, &memo);
+    pars = Prove(level, true, &memo, request.Stop);
     if (!pars.Found || (by_difficulty && (!FigureAtLeast(pars.Fairly, request.MinDifficulty) ||
                                           !FigureAtMost(pars.Fairly, request.MaxDifficulty)))) {
       continue;
@@ -377,6 +380,8 @@ Generated Generate(const Request& request) {
     g.Attempt = attempt;
     return g;
   }
+  // The last attempt's solves may have been the ones stopped.
+  if (stopped()) return g;
   g.Why = "no level with " +
           (by_difficulty ? "difficulty " + TenthsBand(request.MinDifficulty, request.MaxDifficulty)
                          : "par " + Band(request.MinPar, request.MaxPar)) +

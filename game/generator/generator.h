@@ -38,8 +38,8 @@ struct Request {
   int MinDifficulty = -1, MaxDifficulty = -1;
   // Levels tried from the seed before the request is given up.
   int Attempts = 60;
-  // Set from elsewhere (another thread) to end the run early: it then ends within one of its
-  // bounded solves, with no level. Read only; none by default.
+  // Set from elsewhere (another thread) to end the run early: its solves read it too
+  // (SolveOptions::Cancel), so it ends at once, with no level. Read only; none by default.
   const std::atomic<bool>* Stop = nullptr;
 };
 

@@ -148,7 +148,7 @@ constexpr std::size_t kMaxCandidates = 65536;
 // answer on every machine and in the page.
 class Budget {
  public:
-  enum class Bound { kNone, kStates, kTests, kMemory };
+  enum class Bound { kNone, kStates, kTests, kMemory, kCancelled };
 
   explicit Budget(const SolveOptions& options) : options_(options) {}
 
@@ -160,7 +160,7 @@ class Budget {
       return false;
     }
     tests_ += k;
-    return Ok();
+    return !Cancelled() && Ok();
   }
   // Counts bytes the solve is about to keep; false, and nothing counted, when they would pass
   // the bound.
@@ -171,7 +171,7 @@ class Budget {
     }
     bytes_ += bytes;
     peak_ = std::max(peak_, bytes_);
-    return Ok();
+    return !Cancelled() && Ok();
   }
   void Release(std::int64_t bytes) { bytes_ -= bytes; }
   // Whether k more segment tests stay within the bound.
@@ -180,6 +180,12 @@ class Budget {
     if (bound_ == Bound::kNone) bound_ = b;
   }
   bool Ok() const { return bound_ == Bound::kNone; }
+  // Whether the caller asked the solve to stop; marks the budget so when it did. Read with the
+  // counts, and once a state in the searches, whose rows of known positions cost no tests.
+  bool Cancelled() {
+    if (options_.Cancel && options_.Cancel->load(std::memory_order_relaxed)) Hit(Bound::kCancelled);
+    return bound_ == Bound::kCancelled;
+  }
   Bound Reached() const { return bound_; }
   std::int64_t Tests() const { return tests_; }
   std::int64_t Peak() const { return peak_; }
@@ -253,6 +259,7 @@ std::vector<Point> CandidatePositions(const Board& board, const Board& from, int
   std::vector<Target> targets;
   std::size_t held_targets = 0;  // capacity counted in the budget
   for (int l = 0; l < static_cast<int>(from.Lines.size()); ++l) {
+    if (budget->Cancelled()) return {};
     const Line& ln = from.Lines[l];
     for (const auto& e : from.Ends) {
       // A level's ends are not counted, so their targets are: one step each, and their memory.
@@ -481,6 +488,7 @@ class Moves {
     for (int l = 0; l < nlines_; ++l) {
       const Line& ln = board.Lines[l];
       for (int c = 0; c < n_; ++c) {
+        if (c % 64 == 0 && budget_->Cancelled()) return;
         const game::TVector at =
             V(ln.SX + ln.FX * (cands[c].X - board.P0.X), ln.SY + ln.FY * (cands[c].Y - board.P0.Y));
         pos_[Cell(l, c)] = at;
@@ -637,6 +645,8 @@ class Moves {
     std::uint64_t rest = todo, hit = 0;
     for (const Near& near : near_) {
       if (rest == 0) break;
+      // A level of many walls spends far more than a stop may wait for in one go.
+      if (budget_->Cancelled()) return false;
       std::uint64_t ask = rest;
       if (near.Memo) {
         std::uint64_t known = 0, blocks = 0;
@@ -832,6 +842,7 @@ SearchResult Search(Moves& moves, int nlines, std::uint32_t finished, int contac
   WordTargets targets;
   for (int depth = 1; depth <= options.MaxCommits && !goal && begin < end; ++depth) {
     for (std::size_t si = begin; si < end && !goal; ++si) {
+      if (budget->Cancelled()) return over();
       const Key k = states[si].K;
       const int a = int(k & 0xFFFF);
       const auto mask = std::uint32_t((k >> 16) & 0xFFFF);
@@ -948,6 +959,7 @@ CountResult CountShortest(Moves& moves, int nlines, std::uint32_t finished, int 
     next.clear();
     next_index.clear();
     for (const State& s : current) {
+      if (budget->Cancelled()) return over();
       const int a = int(s.K & 0xFFFF);
       const auto mask = std::uint32_t((s.K >> 16) & 0xFFFF);
       const int got = int(s.K >> 32);
@@ -1004,6 +1016,8 @@ CountResult CountShortest(Moves& moves, int nlines, std::uint32_t finished, int 
   return result;
 }
 
+constexpr const char* kCancelledWhy = "cancelled before the search ended";
+
 std::string BoundWhy(Budget::Bound bound, const SolveOptions& options) {
   std::string limit;
   switch (bound) {
@@ -1014,6 +1028,8 @@ std::string BoundWhy(Budget::Bound bound, const SolveOptions& options) {
       limit = std::to_string(options.MaxSegmentTests) +
               (options.MaxSegmentTests == 1 ? " segment test" : " segment tests");
       break;
+    case Budget::Bound::kCancelled:
+      return kCancelledWhy;
     case Budget::Bound::kMemory:
     case Budget::Bound::kNone:
       limit = options.MaxBytes % (1 << 20) == 0 ? std::to_string(options.MaxBytes >> 20) + " MB"
@@ -1056,8 +1072,11 @@ class Solver::Impl {
     }
     if (prepared_) {
       budget_.Restart();
+      // What the preparing left unmade stays so: the bound that stopped it stops this solve too.
+      if (prepare_bound_ != Budget::Bound::kNone) budget_.Hit(prepare_bound_);
     } else {
       Prepare();
+      prepare_bound_ = budget_.Reached();
     }
     const std::uint32_t full = nlines == 32 ? ~0u : (1u << nlines) - 1;
     if (board_.Finished == full) {
@@ -1075,6 +1094,7 @@ class Solver::Impl {
     sol.Candidates = n;
     auto bounded = [&]() {
       sol.Bounded = true;
+      sol.Cancelled = budget_.Reached() == Budget::Bound::kCancelled;
       sol.Why = BoundWhy(budget_.Reached(), options_);
       sol.SegmentTests = budget_.Tests();
       sol.PeakBytes = budget_.Peak();
@@ -1119,6 +1139,7 @@ class Solver::Impl {
     if (!solved_[fair]) solved_[fair] = Run(fair);
     const Solution& sol = *solved_[fair];
     d.Bounded = sol.Bounded;
+    d.Cancelled = sol.Cancelled;
     if (!sol.Found) {
       d.Why = sol.Why;
       return d;
@@ -1132,6 +1153,7 @@ class Solver::Impl {
     }
     if (count.OverLimit) {
       d.Bounded = true;
+      d.Cancelled = budget_.Reached() == Budget::Bound::kCancelled;
       d.Why = BoundWhy(budget_.Reached(), options_);
       return d;
     }
@@ -1172,6 +1194,7 @@ class Solver::Impl {
   Budget budget_;
   MoveMemo* memo_;
   bool prepared_ = false;
+  Budget::Bound prepare_bound_ = Budget::Bound::kNone;
   Board board_;
   int grid_ = 0;
   std::vector<Point> cands_;

@@ -5,6 +5,7 @@
 // play is never touched. The search prunes with the game's LineHitsRect and InRadius; a solution
 // is accepted only after the replay through TLine::UpdateAll completes the level.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -57,6 +58,10 @@ struct SolveOptions {
   // Also refuse segments that cross an obstacle between the game's samples (steep and vertical
   // ones slip through walls in the game). The solutions stay valid; only the loophole goes.
   bool Fair = false;
+  // Set from another thread to stop the solve: it then ends soon, within 10^5 segment tests or
+  // one row of positions, as cancelled. A solve that is not cancelled finds what it would have
+  // found with no flag. Null: never cancelled.
+  const std::atomic<bool>* Cancel = nullptr;
 };
 
 struct Solution {
@@ -67,6 +72,7 @@ struct Solution {
   std::string Why;                // when not found
   bool Bounded = false;           // stopped at a bound: the level may still be solvable
   bool Exhausted = false;         // not found, and every state reachable on the grid was searched
+  bool Cancelled = false;         // stopped by SolveOptions::Cancel (Bounded too)
   std::int64_t SegmentTests = 0;  // segment-against-obstacle tests the solve ran
   std::int64_t PeakBytes = 0;     // most memory the solve held, as it counts it
 };
@@ -89,6 +95,7 @@ struct DifficultyFigure {
   double Figure = 0;            // DifficultyOf(Par, Candidates, Solutions)
   std::string Why;              // when not found
   bool Bounded = false;         // stopped at a bound: the level may still be solvable
+  bool Cancelled = false;       // stopped by SolveOptions::Cancel (Bounded too)
 };
 
 // The odds against finishing in par commits by committing at random among the candidate

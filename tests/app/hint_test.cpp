@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -30,6 +31,7 @@
 #include "platform/input.h"
 #include "platform/screen.h"
 #include "shown_screen.h"
+#include "tests/game/crowded_level.h"
 #include "tests/game/rest_levels.h"
 
 namespace {
@@ -96,9 +98,13 @@ void PrintTo(const PlanCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+const std::atomic<bool> kStopped{true};
+
 std::vector<PlanCase> PlanCases() {
   game::solver::SolveOptions tiny = app::kHintBounds;
   tiny.MaxStates = 1;
+  game::solver::SolveOptions stopped = app::kHintBounds;
+  stopped.Cancel = &kStopped;
   return {
       {"OneLineFinishesOnItsEndsCentre", Made({{100, 100, 1, 1}}, {{300, 300}})},
       {"MirroredLineFinishesOnItsEndsCentre", Made({{300, 300, -1, 1}}, {{200, 350}})},
@@ -110,6 +116,7 @@ std::vector<PlanCase> PlanCases() {
       {"ALineThatNeverMovesHasNoSolution", Made({{100, 100, 0, 0}}, {{300, 300}}), 0,
        app::kNoSolution},
       {"TheSearchsLimitsAreSaidSo", Shipped(4), 0, app::kSearchLimits, tiny},
+      {"AStoppedSearchGivesNoStep", Shipped(2), 0, app::kHintStopped, stopped},
       {"EveryLineFinishedLeavesOnlyTheClickThatGoesOn", Shipped(1), 1, app::kNothingLeft},
   };
 }
@@ -314,12 +321,24 @@ class HandPlanner final : public app::HintPlanner {
     ready.reset();
     return made;
   }
+  void Cancel() override { ++cancels; }
   std::vector<std::pair<std::uint64_t, int>> asked;
   std::optional<std::pair<std::uint64_t, app::HintPlan>> ready;
+  int cancels = 0;
 };
 
 struct HintOp {
-  enum Kind { kToggle, kClear, kNewLevel, kAnswerLast, kAnswerOld, kShown, kThinking, kUsed };
+  enum Kind {
+    kToggle,
+    kClear,
+    kNewLevel,
+    kAnswerLast,
+    kAnswerOld,
+    kShown,
+    kThinking,
+    kUsed,
+    kCancels
+  };
   Kind kind;
   int n = 0;
 };
@@ -355,6 +374,7 @@ const HintCase kHintCases[] = {
     {"ThePlanOfAQuestionDroppedIsNeverShown",
      {{HintOp::kToggle},
       {HintOp::kClear},
+      {HintOp::kCancels, 1},
       {HintOp::kAnswerLast},
       {HintOp::kShown, 0},
       {HintOp::kUsed, 0},
@@ -368,6 +388,7 @@ const HintCase kHintCases[] = {
      {{HintOp::kToggle},
       {HintOp::kToggle},
       {HintOp::kThinking, 0},
+      {HintOp::kCancels, 1},
       {HintOp::kAnswerLast},
       {HintOp::kShown, 0},
       {HintOp::kUsed, 0}}},
@@ -376,6 +397,7 @@ const HintCase kHintCases[] = {
       {HintOp::kToggle},
       {HintOp::kAnswerLast},
       {HintOp::kClear},
+      {HintOp::kCancels, 0},  // nothing was being planned
       {HintOp::kShown, 0},
       {HintOp::kUsed, 1},
       {HintOp::kNewLevel, 7},
@@ -421,7 +443,60 @@ TEST_P(HintSequence, Runs) {
       case HintOp::kUsed:
         EXPECT_EQ(hint.Used(), op.n != 0);
         break;
+      case HintOp::kCancels:
+        EXPECT_EQ(planner.cancels, op.n);
+        break;
     }
+  }
+}
+
+// A hint that goes while its plan is still coming (the game ends, the page's run ends) stops
+// that planning; one that waits for nothing asks nothing.
+TEST(HintEnd, StopsThePlanStillComing) {
+  HandPlanner planner;
+  game::GameState from;
+  {
+    app::Hint answered(&planner);
+    answered.Toggle(from);
+    planner.ready.emplace(planner.asked.back().first, app::HintPlan{{{10, 20}}, ""});
+    answered.Poll();
+  }
+  EXPECT_EQ(planner.cancels, 0);
+  { app::Hint(&planner).Toggle(from); }
+  EXPECT_EQ(planner.cancels, 1);
+}
+
+// The planning thread stops a plan of no use: a question asked while a long one is planned, or
+// after Cancel, gets its own plan, as planned alone, and the one before gives none. Its
+// destructor stops the plan under way too; should the solver not read the flag, the test's own
+// time limit ends it.
+TEST(ThreadPlanner, StopsAPlanOfNoUseAndPlansTheNext) {
+  game::level::Error e;
+  const auto crowded = game::level::ParseLevelText(game_test::CrowdedLevelText(200), "c", &e);
+  ASSERT_TRUE(crowded) << e.Message;
+  game::GameState long_one, short_one;
+  ASSERT_TRUE(game::solver::InstallLevel(long_one, *crowded));
+  ASSERT_TRUE(game::solver::InstallLevel(short_one, Made({{100, 100, 1, 1}}, {{300, 300}})));
+  const app::HintPlan alone = app::PlanHint(short_one);
+  ASSERT_FALSE(alone.rings.empty());
+  const auto next_plan = [](app::ThreadHintPlanner& planner) {
+    for (;;) {
+      if (auto made = planner.Take()) return *made;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  for (const bool cancel_first : {false, true}) {
+    SCOPED_TRACE(cancel_first ? "cancelled, then asked" : "asked again");
+    app::ThreadHintPlanner planner;
+    planner.Ask(1, long_one);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (cancel_first) planner.Cancel();
+    planner.Ask(2, short_one);
+    const auto made = next_plan(planner);
+    EXPECT_EQ(made.first, 2u);
+    EXPECT_EQ(made.second, alone);
+    planner.Ask(3, long_one);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
 

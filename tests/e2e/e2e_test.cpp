@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "harness.h"
 #include "platform/canvas.h"
 #include "tests/backends/posix/reachable_temp.h"
+#include "tests/game/crowded_level.h"
 
 namespace e2e {
 namespace {
@@ -397,6 +399,36 @@ TEST_F(GameTest, EscapeAndCloseRequestStoreTheLevelAndEndWithStatusZero) {
     quit(*game);
     EXPECT_EQ(game->WaitExit(), 0);
     EXPECT_EQ(ReadProgress(install_.Dir()), 2);
+  }
+}
+
+// A hint on a sixteen-line level with no walls plans for 20 s, to its bound on states; Escape or
+// the close request while it plans still ends the game at once, with status 0. The limit only keeps
+// a stuck game from hanging the run; the time taken is printed.
+TEST_F(GameTest, EscapeOrCloseWhileAHintIsPlannedEndsTheGameAtOnce) {
+  install_.WriteLevel(1, Level({{100, 100, 1, 1}}, {{300, 300}}, {}));
+  game::level::Error e;
+  const auto crowded = game::level::ParseLevelText(game_test::CrowdedLevelText(0), "c", &e);
+  ASSERT_TRUE(crowded) << e.Message;
+  const std::string bytes = game::level::EncodeLevel(*crowded);
+  std::ofstream(install_.Dir() / "crowded.lvl", std::ios::binary) << bytes;
+  const std::vector<std::pair<const char*, void (*)(const Game&)>> ways = {
+      {"Escape", [](const Game& g) { g.Key("Escape"); }},
+      {"close request", [](const Game& g) { g.SendCloseRequest(); }},
+  };
+  for (const auto& [name, quit] : ways) {
+    SCOPED_TRACE(name);
+    auto game = Start(install_.Dir(), {"--level", "crowded.lvl"});
+    ASSERT_TRUE(game->HasWindow());
+    game->Key("h");
+    // Long enough for the frame to take the key and the planning to begin.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto asked = std::chrono::steady_clock::now();
+    quit(*game);
+    EXPECT_EQ(game->WaitExit(std::chrono::seconds(5)), 0) << game->StderrText();
+    std::printf("%s while the hint plans: %.0f ms to the game's end\n", name,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked)
+                    .count());
   }
 }
 

@@ -5,10 +5,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "game/state.h"
 #include "game/storage.h"
 #include "platform/scripted_input.h"
+#include "tests/game/crowded_level.h"
 #include "tests/game/rest_levels.h"
 
 namespace {
@@ -189,27 +193,8 @@ TEST_F(SolverTest, StopsAtTheStateBound) {
   EXPECT_TRUE(sol.Bounded);
 }
 
-// Sixteen lines, each with an end of its own that it reaches at a pointer position of its own,
-// and small walls everywhere: the finished lines' combinations are far too many to search.
 game::level::Level Crowded(int walls) {
-  std::string text;
-  std::uint32_t seed = 7;
-  auto next = [&](int span) {
-    seed = seed * 1103515245u + 12345u;
-    return int((seed >> 8) % std::uint32_t(span));
-  };
-  const char* factors[] = {"1 1", "-1 1", "1 -1", "-1 -1"};
-  for (int i = 0; i < 16; ++i) {
-    text += "start " + std::to_string(40 + 36 * i) + " 320 " + factors[i % 4] + "\n";
-  }
-  for (int i = 0; i < 16; ++i) {
-    text += "end " + std::to_string(40 + 36 * i + next(300) - 150) + " " +
-            std::to_string(320 + next(500) - 250) + "\n";
-  }
-  for (int i = 0; i < walls; ++i) {
-    text += "obstacle " + std::to_string(next(640)) + " " + std::to_string(next(640)) + " 5 5\n";
-  }
-  return Level(text);
+  return Level(game_test::CrowdedLevelText(walls));
 }
 
 constexpr const char* kMayStillBeSolvable = ": the level may still be solvable";
@@ -257,6 +242,152 @@ TEST_F(SolverTest, EachBoundStopsTheSolveAndIsNamed) {
   }
 }
 
+// Two solves that must agree on all they find and count.
+void ExpectSameSolution(const game::solver::Solution& a, const game::solver::Solution& b) {
+  EXPECT_EQ(a.Found, b.Found);
+  EXPECT_EQ(a.Bounded, b.Bounded);
+  EXPECT_EQ(a.Exhausted, b.Exhausted);
+  EXPECT_EQ(a.Why, b.Why);
+  EXPECT_EQ(a.Commits, b.Commits);
+  EXPECT_EQ(a.States, b.States);
+  EXPECT_EQ(a.Candidates, b.Candidates);
+  EXPECT_EQ(a.SegmentTests, b.SegmentTests);
+  EXPECT_EQ(a.PeakBytes, b.PeakBytes);
+}
+
+// A bound reached while the candidate positions are worked out stops the fair solve that follows
+// on the same solver as it stopped the exact one, rather than searching what was never made.
+TEST_F(SolverTest, BoundReachedBeforeTheSearchStopsBothSolves) {
+  const auto both = game::solver::SolveBoth(Crowded(200), {.MaxSegmentTests = 300000});
+  for (const auto* sol : {&both.Exact, &both.Fair}) {
+    EXPECT_FALSE(sol->Found);
+    EXPECT_TRUE(sol->Bounded);
+    EXPECT_FALSE(sol->Cancelled);
+    EXPECT_EQ(sol->Why, "no proof within the limit of 300000 segment tests" +
+                            std::string(kMayStillBeSolvable));
+  }
+}
+
+// Every way into the solver stops at once on a flag set before it starts, also on a level it
+// would solve in a moment: a cancelled solve gives no answer rather than a different one.
+TEST(Cancel, FlagSetBeforehandStopsEverySolve) {
+  std::atomic<bool> cancel{true};
+  const game::solver::SolveOptions options{.Cancel = &cancel};
+  const auto check = [](const game::solver::Solution& sol) {
+    EXPECT_FALSE(sol.Found);
+    EXPECT_TRUE(sol.Cancelled);
+    EXPECT_TRUE(sol.Bounded);
+    EXPECT_TRUE(sol.Commits.empty());
+    EXPECT_EQ(sol.Why, "cancelled before the search ended");
+  };
+  for (const char* text : {"start 120 320 1 1\nend 520 320\nobstacle 300 120 40 400\n",
+                           "start 100 100 1 1\nend 500 400\n"}) {
+    SCOPED_TRACE(text);
+    const auto level = Level(text);
+    check(game::solver::Solve(level, options));
+    game::GameState state;
+    ASSERT_TRUE(game::solver::InstallLevel(state, level));
+    check(game::solver::Solve(state, options));
+    const auto both = game::solver::SolveBoth(level, options);
+    check(both.Exact);
+    check(both.Fair);
+    game::solver::MoveMemo memo;
+    game::solver::Solver with_memo(level, options, &memo);
+    check(with_memo.Solve(true));
+    const auto d = game::solver::Difficulty(level, options);
+    EXPECT_FALSE(d.Found);
+    EXPECT_TRUE(d.Cancelled);
+    EXPECT_TRUE(d.Bounded);
+  }
+}
+
+// The count of shortest solutions, run after its par was found, stops on the flag too.
+TEST(Cancel, StopsTheCountAfterThePar) {
+  const auto level = Level("start 120 320 1 1\nend 520 320\nobstacle 300 120 40 400\n");
+  std::atomic<bool> cancel{false};
+  game::solver::Solver solver(level, {.Cancel = &cancel});
+  ASSERT_TRUE(solver.Solve(false).Found);
+  cancel = true;
+  const auto d = solver.Difficulty(false);
+  EXPECT_FALSE(d.Found);
+  EXPECT_TRUE(d.Cancelled);
+  EXPECT_EQ(d.Why, "cancelled before the search ended");
+}
+
+// Sixteen-line levels that would keep the solver busy far longer than any test waits, stopped
+// from another thread while they run: one spends its work on tests of moves against walls, the
+// other, with no walls, only on states. Should the flag go unread, the test's own time limit
+// ends it.
+TEST(Cancel, StopsALongSolveOnAnotherThread) {
+  std::atomic<bool> cancel{false};
+  const game::solver::SolveOptions options{.MaxStates = std::int64_t{1} << 40,
+                                           .MaxSegmentTests = std::int64_t{1} << 50,
+                                           .MaxBytes = std::int64_t{2} << 30,
+                                           .Cancel = &cancel};
+  for (const auto& [walls, fair] : {std::pair{200, false}, {200, true}, {0, false}}) {
+    SCOPED_TRACE(std::to_string(walls) + (fair ? " walls, fair" : " walls, exact"));
+    const auto level = Crowded(walls);
+    cancel = false;
+    game::solver::Solution sol;
+    std::thread solving([&] { sol = game::solver::Solver(level, options).Solve(fair); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cancel = true;
+    solving.join();
+    EXPECT_FALSE(sol.Found);
+    EXPECT_TRUE(sol.Cancelled) << sol.Why;
+    EXPECT_GT(sol.SegmentTests, 0);
+  }
+}
+
+// A flag that is never set changes nothing a solve finds or counts, from a found par to each
+// bound, with and without a memo.
+TEST(Cancel, FlagNeverSetChangesNoResult) {
+  struct Case {
+    const char* name;
+    game::level::Level level;
+    game::solver::SolveOptions options;
+  };
+  const std::vector<Case> cases = {
+      {"zigzag",
+       Level("start 80 560 1 1\nend 560 80\nobstacle 200 160 40 1000\n"
+             "obstacle 400 -1000 40 1480\n"),
+       {}},
+      {"two lines on the shipped grid",
+       Level("start 100 100 1 1\nstart 100 300 1 1\nend 400 100\nend 300 600\n"),
+       game::solver::kShippedBounds},
+      {"closed box",
+       Level("start 320 320 1 1\nend 100 100\nobstacle 250 250 140 20\n"
+             "obstacle 250 370 140 20\nobstacle 250 250 20 140\n"
+             "obstacle 370 250 20 140\n"),
+       {}},
+      {"commit bound",
+       Level("start 120 320 1 1\nend 520 320\nobstacle 300 120 40 400\n"),
+       {.MaxCommits = 1}},
+      {"state bound", Crowded(200), {.MaxStates = 50}},
+      {"test bound", Crowded(200), {.MaxSegmentTests = 300000}},
+      {"memory bound", Crowded(200), {.MaxBytes = 1 << 20}},
+  };
+  std::atomic<bool> never{false};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game::solver::SolveOptions flagged = c.options;
+    flagged.Cancel = &never;
+    game::solver::MoveMemo memo_a, memo_b;
+    game::solver::Solver a(c.level, c.options, &memo_a), b(c.level, flagged, &memo_b);
+    for (const bool fair : {false, true}) {
+      const auto y = b.Solve(fair);
+      ExpectSameSolution(a.Solve(fair), y);
+      EXPECT_FALSE(y.Cancelled);
+      const auto dx = a.Difficulty(fair), dy = b.Difficulty(fair);
+      EXPECT_EQ(dx.Found, dy.Found);
+      EXPECT_EQ(dx.Solutions, dy.Solutions);
+      EXPECT_EQ(dx.States, dy.States);
+      EXPECT_EQ(dx.Why, dy.Why);
+      EXPECT_FALSE(dy.Cancelled);
+    }
+  }
+}
+
 // The fair solve after the exact one on the same solver finds what it finds alone, testing only
 // the moves the exact solve did not.
 TEST_F(SolverTest, FairSolveAfterTheExactOneReusesItsTests) {
@@ -299,14 +430,7 @@ TEST_F(SolverTest, MemoAcrossLevelsGivesWhatEachSolveFindsAlone) {
       const auto level = Level(text);
       game::solver::Solver with(level, options, &memo), without(level, options);
       for (const bool fair : {false, true}) {
-        const auto a = with.Solve(fair), b = without.Solve(fair);
-        EXPECT_EQ(a.Found, b.Found);
-        EXPECT_EQ(a.Bounded, b.Bounded);
-        EXPECT_EQ(a.Why, b.Why);
-        EXPECT_EQ(a.Commits, b.Commits);
-        EXPECT_EQ(a.States, b.States);
-        EXPECT_EQ(a.SegmentTests, b.SegmentTests);
-        EXPECT_EQ(a.PeakBytes, b.PeakBytes);
+        ExpectSameSolution(with.Solve(fair), without.Solve(fair));
       }
     }
   }

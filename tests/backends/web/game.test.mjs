@@ -227,6 +227,52 @@ describe('the hint', () => {
   });
 });
 
+describe('a hint stopped', () => {
+  // Sixteen lines and no walls, as the desktop's tests make it: a hint plans for far longer than
+  // a test waits, to its bound on states.
+  function crowdedLevel() {
+    let seed = 7;
+    const next = (span) => {
+      seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+      return (seed >>> 8) % span;
+    };
+    const factors = [[1, 1], [-1, 1], [1, -1], [-1, -1]];
+    const values = [16, 16, 0, 0, 0, 0];
+    for (let i = 0; i < 16; ++i) values.push(40 + 36 * i, 320, ...factors[i % 4]);
+    for (let i = 0; i < 16; ++i) {
+      const dy = next(500), dx = next(300);
+      values.push(40 + 36 * i + dx - 150, 320 + dy - 250);
+    }
+    const bytes = Buffer.alloc(values.length * 4);
+    values.forEach((v, i) => bytes.writeInt32LE(v, i * 4));
+    return bytes.toString('base64url');
+  }
+
+  // The page's worker answers one question at a time, so one still planning is ended rather than
+  // left to hold up the next: on Escape, on H again, and on a new question. The frame runs on the
+  // page's thread here, where the worker it asks can be seen.
+  test('Escape, or H again, ends the worker planning the hint; H after it asks a new one',
+       async () => {
+    const game =
+      await GamePage.open(browser.context, url + '?main-thread#level=' + crowdedLevel());
+    const planning = () => game.page.evaluate(() => !!Module.hintWorker);
+    await game.capture();
+    await game.page.keyboard.press('h');
+    await game.page.waitForFunction(() => !!Module.hintWorker);
+    const first = await game.page.evaluateHandle(() => Module.hintWorker);
+    await game.page.keyboard.press('h');
+    await game.settle();
+    assert.equal(await planning(), false, 'H again ended the planning worker');
+    await game.page.keyboard.press('h');
+    await game.page.waitForFunction(() => !!Module.hintWorker);
+    assert.equal(await game.page.evaluate((w) => w === Module.hintWorker, first), false,
+                 'a new worker for the new question');
+    await game.escape();
+    assert.equal(await planning(), false, 'Escape ended the planning worker');
+    assert.deepEqual(game.console.filter((l) => /error|warning/i.test(l)), []);
+  });
+});
+
 describe('ending and starting again', () => {
   test('Escape stores the level, stops the frames and frees the pointer; a click plays on',
        async () => {

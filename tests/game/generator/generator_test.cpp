@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "game/generator/generator.h"
@@ -223,6 +226,46 @@ TEST(Generator, RefusesWhatCannotBeAskedAndSaysWhatWasNotMet) {
   const auto made = Generate(hard);
   EXPECT_FALSE(made.Ok);
   EXPECT_EQ(made.Why, "no level with par 12 for 1 line from seed 12 after 3 attempts");
+}
+
+// A flag set while the generator runs ends it with no level and the reason, also when it lands in
+// the last attempt, whose stopped solves would otherwise read as a request not met. Each run
+// would take seconds to minutes without the flag.
+TEST(Generator, StopsWhileItRunsWithNoLevel) {
+  for (const int attempts : {60, 1}) {
+    SCOPED_TRACE(std::to_string(attempts) + " attempts");
+    std::atomic<bool> stop{false};
+    Request ask;
+    ask.Seed = 5;
+    ask.Lines = 4;
+    ask.MinPar = ask.MaxPar = 12;
+    ask.Attempts = attempts;
+    ask.Stop = &stop;
+    game::generator::Generated made;
+    std::thread running([&] { made = Generate(ask); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop = true;
+    running.join();
+    EXPECT_FALSE(made.Ok);
+    EXPECT_EQ(made.Why, "stopped before a level was made");
+  }
+}
+
+// A flag that stays down changes no byte of what is made.
+TEST(Generator, FlagNeverSetChangesNothing) {
+  std::atomic<bool> never{false};
+  Request ask;
+  ask.Seed = 21;
+  ask.Lines = 2;
+  const auto plain = Generate(ask);
+  ask.Stop = &never;
+  const auto flagged = Generate(ask);
+  ASSERT_TRUE(plain.Ok) << plain.Why;
+  ASSERT_TRUE(flagged.Ok) << flagged.Why;
+  EXPECT_EQ(game::level::EncodeLevel(flagged.Level), game::level::EncodeLevel(plain.Level));
+  EXPECT_EQ(flagged.Solution, plain.Solution);
+  EXPECT_EQ(flagged.Attempt, plain.Attempt);
+  EXPECT_EQ(flagged.DifficultyTenths, plain.DifficultyTenths);
 }
 
 TEST(Generator, ReadsSeedsAndFactors) {
