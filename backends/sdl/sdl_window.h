@@ -26,12 +26,13 @@ namespace platform {
 class SdlWindow final : public PolledInput, public Screen {
  public:
   // Opens the window centred on the screen, clears it to black and shows it. Gives nullptr and
-  // SDL's reason in *error when SDL cannot open it. With a scale N the window is N times the
-  // size, each canvas pixel an N x N block, and the input reports game pixels (see InputState);
-  // kAutoScale picks the largest N whose window fits 80 % of the screen's height; an N whose
-  // window does not fit the screen's usable area gives way to the largest that does (Scale()
-  // then is smaller). Asked for native Wayland (SDL_VIDEODRIVER=wayland) where SDL cannot show
-  // the window, it opens through XWayland instead and says so in Notice().
+  // SDL's reason in *error when SDL cannot open it.
+  // With a scale N the window is N times the size: each canvas pixel is an N x N block, and the
+  // input reports game pixels (see InputState). kAutoScale picks the largest N whose window fits
+  // 80 % of the screen's height. An N too large for the screen's usable area gives way to the
+  // largest that fits, and Scale() then says which.
+  // Native Wayland (SDL_VIDEODRIVER=wayland) may be unable to show the window. The window then
+  // opens through XWayland instead and says so in Notice().
   static std::unique_ptr<SdlWindow> Open(int width, int height, std::string* error, int scale = 1);
   int Scale() const { return scale_; }
   // The screen's usable area the scale was chosen for, 0 x 0 when SDL did not say.

@@ -22,10 +22,11 @@ namespace platform {
 class Win32Window final : public PolledInput, public Screen {
  public:
   // Opens the window with its client area centred on the screen, cleared to black and shown.
-  // Gives nullptr and the system's reason in *error when it cannot. With a scale N each canvas
-  // pixel is an N x N block and the input reports game pixels; kAutoScale takes the monitor's
-  // DPI, capped by what fits 80 % of its height. An N whose window, frame and all, does not fit
-  // the monitor's work area gives way to the largest that does (Scale() then is smaller).
+  // Gives nullptr and the system's reason in *error when it cannot.
+  // With a scale N each canvas pixel is an N x N block, and the input reports game pixels.
+  // kAutoScale takes the monitor's DPI, capped by what fits 80 % of its height. An N whose
+  // window, frame and all, is too large for the monitor's work area gives way to the largest
+  // that fits, and Scale() then says which.
   static std::unique_ptr<Win32Window> Open(int width, int height, const std::wstring& caption,
                                            std::string* error, int scale = 1);
   ~Win32Window() override;
