@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "game/daily.h"
 #include "game/files.h"
 #include "game/records.h"
+#include "game/state.h"
 #include "platform/file_stream.h"
 #include "platform/little_endian.h"
 #include "platform/printable.h"
@@ -283,6 +285,14 @@ void FileStorage::SaveDailyBests(const std::string& bytes) {
 std::string FileStorage::MissingLevelFolder() const {
   const std::string folder = InDir("res/lvl");
   return platform::KindOf(folder) == platform::PathKind::kFolder ? "" : platform::FullPath(folder);
+}
+
+// The context's fallback lives here, with the files it falls back to, so the state below needs
+// nothing of them.
+Storage& GameContext::Store() {
+  if (StorageSource) return *StorageSource;
+  if (!files_) files_ = std::make_unique<FileStorage>();
+  return *files_;
 }
 
 }  // namespace game

@@ -32,10 +32,6 @@ void Report(const std::string& name, const level::Refusal& why) {
 
 }  // namespace
 
-std::string LevelPath(std::int32_t n) {
-  return "res\\lvl\\" + std::to_string(n) + ".lvl";
-}
-
 std::int32_t ReadValue(platform::ReadStream& stream) {
   return stream.ReadInt();
 }

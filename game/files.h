@@ -28,9 +28,6 @@ inline constexpr std::int32_t kLevelBroken = -1;
 // level reached stays stored.
 inline constexpr std::int32_t kLevelRefused = -2;
 
-// "res\lvl\<n>.lvl"; the file layer turns the backslashes into slashes.
-std::string LevelPath(std::int32_t n);
-
 // The level reached and the levels, through the context's storage.
 void LoadProgress(GameState& state, GameContext& context);
 void SaveProgress(const GameState& state, GameContext& context);
@@ -40,15 +37,15 @@ void SaveProgress(const GameState& state, GameContext& context);
 std::int32_t LoadLevel(GameState& state, GameContext& context, std::int32_t n);
 std::int32_t ReadValue(platform::ReadStream& stream);
 
-// A level file's bytes from here, read only as far as its counts reach: a long tail is never read,
-// and of a file shorter than its counts need, or announcing more than a level may hold, only the
-// counts are.
+// Reads a level file's bytes from the stream, only as far as its counts reach, so a long tail is
+// never read. Of a file shorter than its counts need, or one that announces more than a level may
+// hold, it reads only the counts.
 LevelBytes ReadLevelBytes(platform::ReadStream& stream);
 
-// The level a level's bytes hold, or nothing when they are no level the game plays (see
-// level::DecodeLevel): then the reason goes to `problem` when given, else to stderr in one line
-// naming the level as `name`. size is the level's whole length, of which bytes may hold only the
-// part the counts reach (without it, bytes is the whole level). Changes no state.
+// Decodes the level in the bytes, or gives nothing when they hold no level the game plays (see
+// level::DecodeLevel). The reason then goes to `problem` when given, else to stderr in one line
+// that names the level as `name`. `size` is the level's whole length: the bytes may hold only the
+// part its counts reach. Without a size, the bytes are the whole level. Changes no state.
 std::optional<level::Level> CheckLevel(std::string_view bytes, const std::string& name,
                                        std::int64_t size, std::string* problem = nullptr);
 std::optional<level::Level> CheckLevel(std::string_view bytes, const std::string& name,

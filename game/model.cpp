@@ -1,9 +1,6 @@
-// The records' creation functions and the input sample.
+// The records' creation functions.
 
 #include "game/model.h"
-
-#include "game/state.h"
-#include "platform/input.h"
 
 namespace game {
 
@@ -43,18 +40,6 @@ std::shared_ptr<TLine> CreateLine(VecRef position, VecRef end_position) {
   l->Position = std::move(position);
   l->EndPosition = std::move(end_position);
   return l;
-}
-
-void TInput::Update(GameState& state, platform::Input* input) {
-  if (!input) {
-    state.MouseDX = state.MouseDY = state.MouseClicks = 0;
-    return;
-  }
-  state.MouseDX = input->MotionX();
-  state.MouseDY = input->MotionY();
-  state.MouseClicks = input->LeftPresses();
-  state.PointerX += state.MouseDX;
-  state.PointerY += state.MouseDY;
 }
 
 }  // namespace game

@@ -60,6 +60,8 @@ struct TSwitch {
   VecRef Position;
 };
 
+// The records' behaviour lives with what it reads and writes: TLine's with the rules
+// (game/rules.cpp), TInput's with the state (game/state.cpp).
 struct TInput {
   // Samples MouseDX, MouseDY and MouseClicks from the input; nullptr reads as a mouse left alone.
   static void Update(GameState& state, platform::Input* input);

@@ -1,12 +1,12 @@
-// The game state's snapshot copy and its comparison by value.
+// The game state's snapshot copy, its comparison, and the input sampled into it.
 
 #include "game/state.h"
 
 #include <bit>
 #include <unordered_map>
 
-#include "game/file_storage.h"
-#include "game/files.h"
+#include "game/storage.h"
+#include "platform/input.h"
 
 namespace game {
 
@@ -170,10 +170,16 @@ GameContext::~GameContext() = default;
 GameContext::GameContext(GameContext&&) noexcept = default;
 GameContext& GameContext::operator=(GameContext&&) noexcept = default;
 
-Storage& GameContext::Store() {
-  if (StorageSource) return *StorageSource;
-  if (!files_) files_ = std::make_unique<FileStorage>();
-  return *files_;
+void TInput::Update(GameState& state, platform::Input* input) {
+  if (!input) {
+    state.MouseDX = state.MouseDY = state.MouseClicks = 0;
+    return;
+  }
+  state.MouseDX = input->MotionX();
+  state.MouseDY = input->MotionY();
+  state.MouseClicks = input->LeftPresses();
+  state.PointerX += state.MouseDX;
+  state.PointerY += state.MouseDY;
 }
 
 }  // namespace game

@@ -45,10 +45,10 @@ struct GameState {
   // original's are (a continuation starts at the very vector its committed segment ends in).
   GameState(const GameState& other);
   GameState& operator=(const GameState& other);
-  // A copy of what the rules change (the lines with their free ends, the ends), sharing the
-  // rest with `other` (starts, walls, the places lines and ends stand at), which the rules never
-  // write again; without committed segments. For keeping many states at the cost of their
-  // changing part.
+  // Copies only what the rules change: the lines with their free ends, and the ends. The rest
+  // (starts, walls, the places lines and ends stand at) stays shared with `other`, because the
+  // rules never write it again. The committed segments are left out. Undo keeps many states this
+  // way, each costing only its changing part.
   static GameState Changing(const GameState& other);
   GameState(GameState&&) noexcept = default;
   GameState& operator=(GameState&&) noexcept = default;
@@ -85,7 +85,8 @@ class GameContext {
   // window of its own too; empty while it was there.
   std::string MissingLevels;
 
-  // StorageSource, or the files in the working directory when it is nullptr.
+  // StorageSource, or the files in the working directory when it is nullptr. Defined with the
+  // files (game/file_storage.cpp), so the state itself needs nothing of them.
   Storage& Store();
 
  private:

@@ -2,10 +2,13 @@
 
 #include "game/storage.h"
 
-#include "game/files.h"
 #include "platform/file_stream.h"
 
 namespace game {
+
+std::string LevelPath(std::int32_t n) {
+  return "res\\lvl\\" + std::to_string(n) + ".lvl";
+}
 
 std::string Storage::LevelName(std::int32_t n) const {
   return platform::SlashPath(LevelPath(n));

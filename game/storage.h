@@ -12,10 +12,13 @@
 
 namespace game {
 
+// "res\lvl\<n>.lvl"; the file layer turns the backslashes into slashes.
+std::string LevelPath(std::int32_t n);
+
 // A level as a storage gives it.
 struct LevelBytes {
-  // From its start at least as far as its counts reach, where it is that long: the rules read
-  // nothing after the last record, so a storage need not give what follows.
+  // The level from its start, at least as far as its counts reach when it is that long. The
+  // rules read nothing after the last record, so a storage need not give what follows.
   std::string Bytes;
   // The level's whole length, which may be more than Bytes holds.
   std::int64_t Size = 0;

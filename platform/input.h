@@ -5,7 +5,8 @@
 #include <climits>
 
 // The polled input the rules and the frame loop read. Each back end implements it over an
-// InputState (the desktop window, the browser page); tests script it. Every query first
+// InputState: the desktop windows through PolledInput, the browser page on its own. Tests script
+// it. Every query first
 // dispatches the pending events and consumes what it reports. Positions and motion are game
 // pixels: a back end that shows the picture scaled converts its own pixels first.
 namespace platform {

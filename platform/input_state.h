@@ -6,18 +6,18 @@
 
 namespace platform {
 
-// What an input source keeps between the game's queries: the SDL window, scripted input and any
-// later back end feed it the events they see and answer the Input queries from it, so that each
+// What an input source keeps between the game's queries. The desktop windows, the page and the
+// scripted input feed it the events they see and answer the Input queries from it, so that each
 // reports motion, presses and keys the same way.
 //
-// Motion is the latest absolute position minus the reference that the previous query of the same
-// axis, or a warp, left: summing relative motions would lose the jump of a pointer that left the
-// window and came back elsewhere. It saturates at the int range, since a warp may go to any int.
+// Motion is the latest absolute position minus a reference, which the previous query of the same
+// axis or a warp sets. Summing relative motions instead would lose the jump of a pointer that left
+// the window and came back elsewhere. Motion saturates at the int range, because a warp may go to
+// any int.
 //
-// Events come in window pixels and queries answer in the game's. With `scale` window pixels to
-// the game's one, a warp goes to the target times the scale and motion is divided by it, the
-// remainder carried to the next query of that axis; positions are kept in 64 bits so that no
-// target overflows.
+// Events come in window pixels, and queries answer in game pixels, `scale` window pixels to one.
+// A warp goes to the target times the scale. Motion is divided by the scale, and the remainder is
+// carried to the next query of that axis. Positions are kept in 64 bits, so no target overflows.
 class InputState {
  public:
   // Key codes, and the key codes with their modifiers (Input's kCtrl, kShift).

@@ -1,15 +1,27 @@
 // The desktop game: the command line, the SDL window and the paced loop over the game's frames.
 //
-// Supports: X11 (and Xvfb), Wayland desktops through XWayland, native Wayland where SDL can back
-// the window with GL (else XWayland, with a notice), the mouse as the one pointer with SDL's
-// capture from a press to its release, Escape and R pressed in the window (a key held since
-// another window had the keyboard is none), the window's close request, focus loss, --scale N
-// (cut to the largest the screen holds, said in one line) and auto, the 16 ms grid on the
-// performance counter (sleeps when no timer can be made), files beside the executable and progress
-// in the user's data folder where that folder cannot hold it, --level: one level from a file, a
-// code or a link, with the progress left alone. Does not: touch, keyboard steering, a resizable
-// picture (a window resized from outside keeps the picture in its top-left corner), placing the
-// pointer on Wayland (the lines start on their starts and motion counts from where the pointer is).
+// Supports:
+// - X11 (and Xvfb), Wayland desktops through XWayland, and native Wayland where SDL can back the
+//   window with GL (elsewhere it falls back to XWayland and says so).
+// - The mouse as the one pointer. SDL captures it from a press to its release.
+// - The game's keys pressed in the window: Escape, R, H, F1, Ctrl+Z or Backspace, Ctrl+Y or
+//   Ctrl+Shift+Z, Page Up and Page Down. A key held since another window had the keyboard counts
+//   as no press.
+// - The window's close request and focus loss.
+// - --scale N and auto. An N too large for the screen is cut to the largest that fits, said in
+//   one line.
+// - The 16 ms grid on the performance counter; it sleeps when no timer can be made.
+// - The files beside the executable. Progress goes to the user's data folder when that folder
+//   cannot hold it, and the records and daily bests go with it.
+// - --level: one level from a file, a code or a link, or a reached level by its number. The
+//   progress stays as it was.
+// - --daily: today's level or a given date's, with its best kept in "daily".
+// - --help and --version.
+// Does not support:
+// - Touch and keyboard steering.
+// - A resizable picture: a window resized from outside keeps the picture in its top-left corner.
+// - Placing the pointer on Wayland. The lines start on their starts all the same, and motion
+//   counts from where the pointer is.
 
 #include <cstdio>
 #include <string>

@@ -257,21 +257,6 @@ void SdlWindow::WaitEvents(int timeout_ms) {
   }
 }
 
-int SdlWindow::MotionX() {
-  PumpEvents();
-  return state_.TakeMotionX();
-}
-
-int SdlWindow::MotionY() {
-  PumpEvents();
-  return state_.TakeMotionY();
-}
-
-int SdlWindow::LeftPresses() {
-  PumpEvents();
-  return state_.TakeLeftPresses();
-}
-
 void SdlWindow::MoveMouse(int x, int y) {
   if (warp_ignored_) {
     // The pointer stays where the player left it and the lines start on their starts all the
@@ -297,22 +282,6 @@ void SdlWindow::MoveMouse(int x, int y) {
   // otherwise show up as motion in the next sample.
   PumpEvents();
   state_.WarpTo(x, y);
-}
-
-void SdlWindow::DiscardMouse() {
-  PumpEvents();
-  state_.DiscardMouse();
-}
-
-int SdlWindow::KeyHits(int key_code) {
-  PumpEvents();
-  return state_.TakeKeyHits(key_code);
-}
-
-int SdlWindow::CloseRequested() {
-  // In full: SDL turns SIGTERM and SIGINT into a close request only when it pumps.
-  Dispatch();
-  return state_.TakeCloseRequest() ? 1 : 0;
 }
 
 void SdlWindow::Present(const Canvas& canvas, std::span<const Rect> changed) {

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "backends/sdl/sdl_window_x11.h"
-#include "platform/input.h"
-#include "platform/input_state.h"
+#include "platform/polled_input.h"
 #include "platform/rect.h"
 #include "platform/screen.h"
 #include "platform/window_scale.h"
@@ -24,15 +23,16 @@ namespace platform {
 // The game's one window: a fixed-size client area captioned with the application title, the polled
 // input of the mouse and keyboard, and presentation of finished frames. Owns SDL's video and
 // timer subsystems while it lives; only one may be open at a time.
-class SdlWindow final : public Input, public Screen {
+class SdlWindow final : public PolledInput, public Screen {
  public:
   // Opens the window centred on the screen, clears it to black and shows it. Gives nullptr and
-  // SDL's reason in *error when SDL cannot open it. With a scale N the window is N times the
-  // size, each canvas pixel an N x N block, and the input reports game pixels (see InputState);
-  // kAutoScale picks the largest N whose window fits 80 % of the screen's height; an N whose
-  // window does not fit the screen's usable area gives way to the largest that does (Scale()
-  // then is smaller). Asked for native Wayland (SDL_VIDEODRIVER=wayland) where SDL cannot show
-  // the window, it opens through XWayland instead and says so in Notice().
+  // SDL's reason in *error when SDL cannot open it.
+  // With a scale N the window is N times the size: each canvas pixel is an N x N block, and the
+  // input reports game pixels (see InputState). kAutoScale picks the largest N whose window fits
+  // 80 % of the screen's height. An N too large for the screen's usable area gives way to the
+  // largest that fits, and Scale() then says which.
+  // Native Wayland (SDL_VIDEODRIVER=wayland) may be unable to show the window. The window then
+  // opens through XWayland instead and says so in Notice().
   static std::unique_ptr<SdlWindow> Open(int width, int height, std::string* error, int scale = 1);
   int Scale() const { return scale_; }
   // The screen's usable area the scale was chosen for, 0 x 0 when SDL did not say.
@@ -42,13 +42,7 @@ class SdlWindow final : public Input, public Screen {
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
-  int MotionX() override;
-  int MotionY() override;
-  int LeftPresses() override;
   void MoveMouse(int x, int y) override;
-  void DiscardMouse() override;
-  int KeyHits(int key_code) override;
-  int CloseRequested() override;
 
   // Only the pixels inside `changed` are looked at, compared with the frame on show and those
   // that differ uploaded; outside, the frame on show stays as it is, whatever the canvas holds
@@ -79,6 +73,9 @@ class SdlWindow final : public Input, public Screen {
 
  private:
   SdlWindow() = default;
+  void TakeInEvents() override { PumpEvents(); }
+  // In full: SDL turns SIGTERM and SIGINT into a close request only when it pumps.
+  void TakeInCloseEvents() override { Dispatch(); }
   static std::unique_ptr<SdlWindow> OpenOnce(int width, int height, std::string* error, int scale);
   // Pumps SDL and handles everything it queued.
   void Dispatch();
@@ -97,7 +94,6 @@ class SdlWindow final : public Input, public Screen {
   int scale_ = 1;
   int screen_w_ = 0;
   int screen_h_ = 0;
-  InputState state_;
   X11Connection x11_;
   // Wayland does not let a program move the pointer: natively SDL cannot, and XWayland moves
   // only its own idea of the pointer, which the compositor's next motion puts back.

@@ -1,16 +1,28 @@
 // The Windows game: the command line, the Win32 window and the paced loop over the game's frames.
 //
-// Supports: Windows 10 and 11 (and Wine), the mouse as the one pointer with the capture from a
-// press in the window to its release, Escape, R, the window's close request (close button, window
-// menu, Alt+F4), switching programs (a key held since another program had the keyboard is no
-// press), --scale N (cut to the largest the work area holds, said in one line) and auto (the
-// monitor's DPI, capped by its height), per-monitor DPI awareness, the 16 ms grid on a
-// high-resolution waitable timer (a plain one with a 1 ms system timer resolution where that is
-// missing), files beside the executable under any folder name (progress in
-// %LOCALAPPDATA%\Skerrilan where that folder cannot hold it), the end image through WIC, --level:
-// one level from a file, a code or a link, with the progress left alone.
-// Does not: touch or pen beyond what Windows turns into mouse messages, keyboard steering,
-// resizing, following a move to a monitor of another DPI (the window keeps its size).
+// Supports:
+// - Windows 10 and 11, and Wine.
+// - The mouse as the one pointer. The window captures it from a press to its release.
+// - The game's keys pressed in the window: Escape, R, H, F1, Ctrl+Z or Backspace, Ctrl+Y or
+//   Ctrl+Shift+Z, Page Up and Page Down. A key held since another program had the keyboard counts
+//   as no press.
+// - The window's close request (close button, window menu, Alt+F4) and switching programs.
+// - --scale N and auto. Auto takes the monitor's DPI, capped by its height; an N too large for
+//   the work area is cut to the largest that fits, said in one line. The process is aware of
+//   each monitor's DPI.
+// - The 16 ms grid on a high-resolution waitable timer. Where that is missing, a plain one runs
+//   with a 1 ms system timer resolution.
+// - The files beside the executable, under any folder name. Progress goes to
+//   %LOCALAPPDATA%\Skerrilan when that folder cannot hold it, and the records and daily bests go
+//   with it.
+// - The end image through WIC.
+// - --level: one level from a file, a code or a link, or a reached level by its number. The
+//   progress stays as it was.
+// - --daily: today's level or a given date's, with its best kept in "daily".
+// - --help and --version.
+// Does not support:
+// - Touch or pen beyond what Windows turns into mouse messages, and keyboard steering.
+// - Resizing, and following a move to a monitor of another DPI: the window keeps its size.
 
 #include <windows.h>
 

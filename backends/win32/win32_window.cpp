@@ -210,21 +210,6 @@ void Win32Window::WaitMessages(int timeout_ms) {
   PumpMessages();
 }
 
-int Win32Window::MotionX() {
-  PumpMessages();
-  return state_.TakeMotionX();
-}
-
-int Win32Window::MotionY() {
-  PumpMessages();
-  return state_.TakeMotionY();
-}
-
-int Win32Window::LeftPresses() {
-  PumpMessages();
-  return state_.TakeLeftPresses();
-}
-
 void Win32Window::MoveMouse(int x, int y) {
   // Moves reported before the warp belong to the old position.
   PumpMessages();
@@ -235,21 +220,6 @@ void Win32Window::MoveMouse(int x, int y) {
               std::clamp<std::int64_t>(state_.WindowPosition(y), INT_MIN / 2, INT_MAX / 2))};
   ClientToScreen(hwnd_, &p);
   SetCursorPos(p.x, p.y);
-}
-
-void Win32Window::DiscardMouse() {
-  PumpMessages();
-  state_.DiscardMouse();
-}
-
-int Win32Window::KeyHits(int key_code) {
-  PumpMessages();
-  return state_.TakeKeyHits(key_code);
-}
-
-int Win32Window::CloseRequested() {
-  PumpMessages();
-  return state_.TakeCloseRequest() ? 1 : 0;
 }
 
 void Win32Window::Blit(HDC dc, const Rect& r) const {

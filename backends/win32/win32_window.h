@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/input.h"
-#include "platform/input_state.h"
+#include "platform/polled_input.h"
 #include "platform/rect.h"
 #include "platform/screen.h"
 #include "platform/window_scale.h"
@@ -20,26 +19,21 @@ namespace platform {
 
 // The game's one window on Win32: a fixed client area, the polled input of the mouse and
 // keyboard straight from the window's messages, and presentation of finished frames.
-class Win32Window final : public Input, public Screen {
+class Win32Window final : public PolledInput, public Screen {
  public:
   // Opens the window with its client area centred on the screen, cleared to black and shown.
-  // Gives nullptr and the system's reason in *error when it cannot. With a scale N each canvas
-  // pixel is an N x N block and the input reports game pixels; kAutoScale takes the monitor's
-  // DPI, capped by what fits 80 % of its height. An N whose window, frame and all, does not fit
-  // the monitor's work area gives way to the largest that does (Scale() then is smaller).
+  // Gives nullptr and the system's reason in *error when it cannot.
+  // With a scale N each canvas pixel is an N x N block, and the input reports game pixels.
+  // kAutoScale takes the monitor's DPI, capped by what fits 80 % of its height. An N whose
+  // window, frame and all, is too large for the monitor's work area gives way to the largest
+  // that fits, and Scale() then says which.
   static std::unique_ptr<Win32Window> Open(int width, int height, const std::wstring& caption,
                                            std::string* error, int scale = 1);
   ~Win32Window() override;
   Win32Window(const Win32Window&) = delete;
   Win32Window& operator=(const Win32Window&) = delete;
 
-  int MotionX() override;
-  int MotionY() override;
-  int LeftPresses() override;
   void MoveMouse(int x, int y) override;
-  void DiscardMouse() override;
-  int KeyHits(int key_code) override;
-  int CloseRequested() override;
 
   // Only the pixels inside `changed` are looked at; those boxes that differ from the frame on
   // show are sent to the window, nothing else.
@@ -64,6 +58,7 @@ class Win32Window final : public Input, public Screen {
 
  private:
   Win32Window() = default;
+  void TakeInEvents() override { PumpMessages(); }
   static LRESULT CALLBACK Procedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT msg, WPARAM wparam, LPARAM lparam);
   // Sends that part of frame_ to the window's device context.
@@ -73,7 +68,6 @@ class Win32Window final : public Input, public Screen {
   int scale_ = 1;
   int screen_w_ = 0;
   int screen_h_ = 0;
-  InputState state_;
   std::vector<std::uint32_t> frame_;  // the frame on show, what WM_PAINT repaints
   std::uint64_t uploads_ = 0;
   std::function<void(UINT, WPARAM, LPARAM)> observer_;
