@@ -6,10 +6,11 @@
 // another window had the keyboard is none), the window's close request, focus loss, --scale N
 // (cut to the largest the screen holds, said in one line) and auto, the 16 ms grid on the
 // performance counter (sleeps when no timer can be made), files beside the executable and progress
-// in the user's data folder where that folder cannot hold it, --level: one level from a file, a
-// code or a link, with the progress left alone. Does not: touch, keyboard steering, a resizable
-// picture (a window resized from outside keeps the picture in its top-left corner), placing the
-// pointer on Wayland (the lines start on their starts and motion counts from where the pointer is).
+// in the user's data folder where that folder cannot hold it (always, in the system-wide build),
+// --level: one level from a file, a code or a link, with the progress left alone. Does not: touch,
+// keyboard steering, a resizable picture (a window resized from outside keeps the picture in its
+// top-left corner), placing the pointer on Wayland (the lines start on their starts and motion
+// counts from where the pointer is).
 
 #include <cstdio>
 #include <string>
@@ -25,9 +26,17 @@
 #include "backends/sdl/sdl_window.h"
 #include "platform/canvas.h"
 
+// The build for a system-wide install keeps the player's files in the data folder only: its own
+// folder belongs to the package, and a game run as root would write there.
+#ifdef SKERRILAN_SYSTEM_INSTALL
+constexpr game::KeptIn kKeptIn = game::KeptIn::kDataFolder;
+#else
+constexpr game::KeptIn kKeptIn = game::KeptIn::kGameFolderFirst;
+#endif
+
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const app::DesktopStart start = app::PrepareDesktop(args, SKERRILAN_VERSION);
+  const app::DesktopStart start = app::PrepareDesktop(args, SKERRILAN_VERSION, kKeptIn);
   if (start.exit_status) return *start.exit_status;
   platform::SetAppTitle("Skerrilan");
   std::string error;
