@@ -28,6 +28,7 @@ run_tests() {  # build dir, extra cmake arguments...
 
 plain() {
   run_tests build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  if [ "$(id -u)" -eq 0 ] && [ "${CI:-}" = true ]; then tools/with-xvfb tools/check-deb-install build/test; fi
   ln -sf build/test/compile_commands.json compile_commands.json
 }
 

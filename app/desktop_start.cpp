@@ -36,7 +36,8 @@ std::optional<game::DailyDate> DailyDateAsked(const std::string& text) {
 
 }  // namespace
 
-DesktopStart PrepareDesktop(std::span<const std::string_view> args, const char* version) {
+DesktopStart PrepareDesktop(std::span<const std::string_view> args, const char* version,
+                            game::KeptIn kept_in) {
   DesktopStart start;
   const ParsedOptions parsed = ParseOptions(args);
   if (!parsed.options) {
@@ -73,7 +74,7 @@ DesktopStart PrepareDesktop(std::span<const std::string_view> args, const char* 
     std::fprintf(stderr, "skerrilan: warning: %s; using the current directory\n", reason.c_str());
   }
   start.files = std::make_unique<game::FileStorage>(
-      beside_executable ? platform::ExecutableDir() : "", platform::UserDataDirs());
+      beside_executable ? platform::ExecutableDir() : "", platform::UserDataDirs(), kept_in);
   if (start.options.daily) {
     const std::optional<game::DailyDate> date = DailyDateAsked(*start.options.daily);
     if (!date) {

@@ -34,6 +34,9 @@ struct DesktopStart {
   }
 };
 
-DesktopStart PrepareDesktop(std::span<const std::string_view> args, const char* version);
+// kept_in: whether the player's files may go beside the game (a folder of the player's) or only
+// ever in the user's data folder (a system-wide install).
+DesktopStart PrepareDesktop(std::span<const std::string_view> args, const char* version,
+                            game::KeptIn kept_in = game::KeptIn::kGameFolderFirst);
 
 }  // namespace app

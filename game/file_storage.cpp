@@ -39,8 +39,14 @@ std::optional<std::string> Unreadable(const std::string& path) {
 
 }  // namespace
 
-FileStorage::FileStorage(std::string dir, std::vector<std::string> data_dirs)
-    : dir_(std::move(dir)), data_dirs_(std::move(data_dirs)) {}
+FileStorage::FileStorage(std::string dir, std::vector<std::string> data_dirs, KeptIn kept_in)
+    : dir_(std::move(dir)),
+      data_dirs_(std::move(data_dirs)),
+      data_only_(kept_in == KeptIn::kDataFolder) {
+  // The records may be saved before the progress: they go to the first data folder until a
+  // progress file is found or saved in another.
+  if (data_only_ && !data_dirs_.empty()) kept_dir_ = data_dirs_.front();
+}
 
 std::string FileStorage::InDir(std::string_view path) const {
   const std::string p = platform::SlashPath(path);
@@ -78,7 +84,13 @@ std::int32_t FileStorage::ReadFrom(platform::ReadStream& stream, const std::stri
 std::int32_t FileStorage::LoadProgress() {
   const std::string beside = InDir(kProgressPath);
   platform::ReadStream::Failure failure;
-  if (auto stream = platform::ReadStream::Open(beside, &failure)) return ReadFrom(*stream, beside);
+  // Kept only in the data folder: what lies beside the game is never read, so it is "missing".
+  failure.missing = data_only_;
+  if (!data_only_) {
+    if (auto stream = platform::ReadStream::Open(beside, &failure)) {
+      return ReadFrom(*stream, beside);
+    }
+  }
   const std::string shown = Shown(beside);
   auto say_unread = [&](const std::string& then) {
     if (failure.missing) return;
@@ -89,7 +101,8 @@ std::int32_t FileStorage::LoadProgress() {
   // A missing file in a folder that can hold one means no progress yet: whatever a data folder
   // keeps belongs to another install, or to this one before its folder became writable.
   std::string reason;
-  if (data_dirs_.empty() || (failure.missing && !platform::FolderRefusesFile(beside, &reason))) {
+  if (data_dirs_.empty() ||
+      (!data_only_ && failure.missing && !platform::FolderRefusesFile(beside, &reason))) {
     say_unread("starting at level 1");
     return 1;
   }
@@ -150,8 +163,10 @@ void FileStorage::SaveInDataDir(std::int32_t level, const std::string& why_moved
     if (Save(kept, level, &folder_refused, &reason)) {
       in_data_dir_ = true;
       kept_dir_ = dir;
+      // Kept where it always is (no why_moved), only a folder passed over is worth a word.
+      if (why_moved.empty() && refused.empty()) return;
       std::string said = why_moved;
-      for (const std::string& r : refused) said += "; cannot " + r;
+      for (const std::string& r : refused) said += (said.empty() ? "cannot " : "; cannot ") + r;
       SayOnce(said + "; keeping it in " + Shown(kept));
       return;
     }
@@ -163,7 +178,7 @@ void FileStorage::SaveInDataDir(std::int32_t level, const std::string& why_moved
     refused.push_back("write in the folder " + Shown(dir) + ": " + reason);
   }
   std::string said = not_here;
-  for (const std::string& r : refused) said += ", nor " + r;
+  for (const std::string& r : refused) said += (said.empty() ? "cannot " : ", nor ") + r;
   SayOnce(said, not_stored);
 }
 
@@ -175,6 +190,17 @@ void FileStorage::SaveProgress(std::int32_t level) {
     // Made again if it went away since.
     if (platform::MakeFolders(kept_dir_, &reason) && Save(kept, level, nullptr, &reason)) return;
     SayOnce("cannot write progress file " + Shown(kept) + ": " + reason, not_stored);
+    return;
+  }
+  if (data_only_) {
+    if (data_dirs_.empty()) {
+      SayOnce(
+          "no data folder to keep the progress file in (neither XDG_DATA_HOME nor HOME names "
+          "one)",
+          not_stored);
+      return;
+    }
+    SaveInDataDir(level, "", "");
     return;
   }
   const std::string beside = InDir(kProgressPath);
@@ -223,6 +249,7 @@ std::string FileStorage::DailyBestsName() const {
 
 std::optional<std::string> FileStorage::LoadKept(const char* name, const char* what,
                                                  std::int64_t most_bytes, bool* unreadable) {
+  if (NowhereToKeep()) return std::nullopt;
   const std::string path = KeptPath(name);
   platform::ReadStream::Failure failure;
   auto stream = platform::ReadStream::Open(path, &failure);
@@ -249,14 +276,20 @@ std::optional<std::string> FileStorage::LoadKept(const char* name, const char* w
 
 void FileStorage::SaveKept(const char* name, const char* what, const std::string& bytes,
                            bool unreadable) {
+  if (unreadable || NowhereToKeep()) return;
   const std::string path = KeptPath(name);
-  if (unreadable) return;
+  std::string reason;
+  // The data folder may not be there yet when the records are saved before the progress.
+  if (data_only_ && !platform::MakeFolders(kept_dir_, &reason)) {
+    SayOnce(std::string("cannot make the folder ") + Shown(kept_dir_) + ": " + reason + "; the " +
+            what + " are not stored");
+    return;
+  }
   platform::WriteStream stream(path);
   // Both are 32-bit values, written as the file layer writes every number.
   for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
     stream.WriteInt(platform::GetLittleEndian(bytes.data() + i));
   }
-  std::string reason;
   if (!stream.Close(&reason)) {
     SayOnce(std::string("cannot write ") + what + " file " + platform::FullPath(path) + ": " +
             reason + "; the " + what + " are not stored");

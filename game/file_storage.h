@@ -18,6 +18,11 @@ class ReadStream;
 
 namespace game {
 
+// Where the player's files go: beside the game while its folder can hold them, or only ever in
+// the user's data folder, for a system-wide install whose folder stays as the package made it
+// (root could write there, and would).
+enum class KeptIn { kGameFolderFirst, kDataFolder };
+
 inline constexpr const char* kProgressPath = "progress";
 inline constexpr const char* kRecordsPath = "records";
 inline constexpr const char* kDailyPath = "daily";
@@ -33,7 +38,10 @@ class FileStorage final : public Storage {
   // cannot be read: that one is never written over. No data_dirs keeps it in dir whatever
   // happens. At start the progress file in dir is read; the data folders only when dir cannot
   // hold one or its own cannot be read, so the next start finds what was kept there.
-  explicit FileStorage(std::string dir = "", std::vector<std::string> data_dirs = {});
+  // KeptIn::kDataFolder reads only the levels in dir and keeps every file of the player's in the
+  // first of data_dirs that takes it; without data_dirs nothing is kept.
+  explicit FileStorage(std::string dir = "", std::vector<std::string> data_dirs = {},
+                       KeptIn kept_in = KeptIn::kGameFolderFirst);
   std::optional<LevelBytes> ReadLevel(std::int32_t n) override;
   std::string LevelName(std::int32_t n) const override;
   std::int32_t LoadProgress() override;
@@ -53,6 +61,8 @@ class FileStorage final : public Storage {
   std::string InDir(std::string_view path) const;
   // A file of the player's beside the progress file, wherever that one is kept.
   std::string KeptPath(std::string_view name) const;
+  // Kept only in a data folder, and there is none.
+  bool NowhereToKeep() const { return data_only_ && kept_dir_.empty(); }
   // A kept file's bytes, at most most_bytes; one that is there and cannot be read, or is longer
   // (damaged, said with its size), is said and marked `unreadable`, and is never written after.
   std::optional<std::string> LoadKept(const char* name, const char* what, std::int64_t most_bytes,
@@ -70,6 +80,7 @@ class FileStorage final : public Storage {
 
   std::string dir_;
   std::vector<std::string> data_dirs_;
+  bool data_only_ = false;
   // The data folder progress was read from or saved in; "" while there is none.
   std::string kept_dir_;
   // Saves go straight to kept_dir_.

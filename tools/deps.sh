@@ -3,7 +3,7 @@
 
 RUN_PACKAGES="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev"
 TEST_PACKAGES="$RUN_PACKAGES libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick \
-clang libclang-rt-14-dev libx11-dev desktop-file-utils weston xwayland"
+clang libclang-rt-14-dev libx11-dev desktop-file-utils weston xwayland dpkg-dev file lintian appstream"
 # The browser game: a host build for the image decoder, Emscripten, and for its tests Chromium,
 # Firefox ESR and WebKitGTK's driver and browser, the last two in a window on Xvfb.
 WEB_PACKAGES="build-essential cmake ninja-build pkg-config libpng-dev zlib1g-dev emscripten nodejs"

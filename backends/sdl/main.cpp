@@ -12,7 +12,8 @@
 //   one line.
 // - The 16 ms grid on the performance counter; it sleeps when no timer can be made.
 // - The files beside the executable. Progress goes to the user's data folder when that folder
-//   cannot hold it, and the records and daily bests go with it.
+//   cannot hold it, and the records and daily bests go with it; the system-wide (packaged)
+//   build keeps them in the data folder always.
 // - --level: one level from a file, a code or a link, or a reached level by its number. The
 //   progress stays as it was.
 // - --daily: today's level or a given date's, with its best kept in "daily".
@@ -37,9 +38,17 @@
 #include "backends/sdl/sdl_window.h"
 #include "platform/canvas.h"
 
+// The build for a system-wide install keeps the player's files in the data folder only: its own
+// folder belongs to the package, and a game run as root would write there.
+#ifdef SKERRILAN_SYSTEM_INSTALL
+constexpr game::KeptIn kKeptIn = game::KeptIn::kDataFolder;
+#else
+constexpr game::KeptIn kKeptIn = game::KeptIn::kGameFolderFirst;
+#endif
+
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const app::DesktopStart start = app::PrepareDesktop(args, SKERRILAN_VERSION);
+  const app::DesktopStart start = app::PrepareDesktop(args, SKERRILAN_VERSION, kKeptIn);
   if (start.exit_status) return *start.exit_status;
   platform::SetAppTitle("Skerrilan");
   std::string error;
