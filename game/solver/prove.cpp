@@ -134,6 +134,7 @@ struct LineOf {
   double SX, SY, FX, FY;
   std::vector<LineWall> Walls;
   WindowBits Touch;                // positions where its free end reaches an end
+  WindowBits Inside;               // where its free end is inside a wall: no move ends there
   std::vector<std::uint8_t> Ends;  // how many, per position
 };
 
@@ -218,7 +219,7 @@ class Board {
     }
     for (int i = 0; i < n; ++i) {
       const auto& s = state_.Starts[i];
-      LineOf line{s->Position->X, s->Position->Y, s->MSFactor->X, s->MSFactor->Y, {}, {}, {}};
+      LineOf line{s->Position->X, s->Position->Y, s->MSFactor->X, s->MSFactor->Y, {}, {}, {}, {}};
       for (const double v :
            {line.SX + std::fabs(line.FX) * kWindow, line.SY + std::fabs(line.FY) * kWindow,
             line.SX - std::fabs(line.FX) * kWindow, line.SY - std::fabs(line.FY) * kWindow}) {
@@ -333,12 +334,37 @@ class Board {
       const double y0 = w.P.Y, y1 = double(w.P.Y) + w.S.Y;
       LineWall lw;
       lw.Index = i;
-      // Every sample the game finds inside lies within a pixel of the segment, inside the wall.
-      lw.Out = box(x0 - 0.01, x1 + 0.01, y0 - 0.01, y1 + 0.01);
+      // Where a sample the game finds inside can come from. A sample's x is a whole x of the
+      // segment, so one of the inner columns, but for a vertical segment left of x = 0, whose
+      // one sample is a column to the right of its free end. Its y is the segment's truncated
+      // toward 0, so the segment passes up to a pixel below the inner rows (above, at y < 0).
+      const double ox0 = x0 < 0 ? x0 : x0 + 1, ox1 = x1 - 1;
+      const double oy0 = y0 + 1 <= 0 ? y0 : y0 + 1, oy1 = y1 - 1 >= 0 ? y1 : y1 - 1;
+      lw.Out = box(ox0 - 0.01, ox1 + 0.01, oy0 - 0.01, oy1 + 0.01);
       if (lw.Out.Empty()) continue;
       // Crossing the inner area is blocked when fair; the game's test alone has no such area.
       if (fair_) lw.In = box(x0 + 1, x1 - 1, y0 + 1, y1 - 1);
       line->Walls.push_back(lw);
+    }
+    line->Inside.assign(kWindowWords, 0);
+    for (const Wall& w : walls_) {
+      // A fair move ending in the inner area crosses it. Under the game's test alone the free
+      // end is a sample, its y perhaps a pixel off by the slope's rounding, and a vertical
+      // segment's one sample may be a column to the right of it.
+      const double x0 = w.P.X + 1.0, y0 = w.P.Y + (fair_ ? 1.0 : 2.0);
+      const double x1 = double(w.P.X) + w.S.X - (fair_ ? 1.0 : 2.0);
+      const double y1 = double(w.P.Y) + w.S.Y - (fair_ ? 1.0 : 2.0);
+      if (!(x0 <= x1) || !(y0 <= y1)) continue;
+      for (int y = 0; y < kWindow; ++y) {
+        const double ey = line->SY + line->FY * (y - p0_.Y);
+        if (ey < y0 || ey > y1) continue;
+        for (int x = 0; x < kWindow; ++x) {
+          const double ex = line->SX + line->FX * (x - p0_.X);
+          if (ex >= x0 && ex <= x1) {
+            line->Inside[y * kRowWords + x / 64] |= std::uint64_t{1} << (x % 64);
+          }
+        }
+      }
     }
     line->Touch.assign(kWindowWords, 0);
     line->Ends.assign(kPixels, 0);
@@ -389,8 +415,10 @@ struct Layer {
   std::uint32_t Mask = 0;
   int Got = 0;
   WindowBits Seen, Now, Next;
-  WindowBits Touch;  // where some line still in play reaches an end
-  WindowBits Goal;   // where every line in play finishes with the contacts the level needs
+  WindowBits Touch;     // where some line still in play reaches an end
+  WindowBits Possible;  // where no line in play ends inside a wall
+  WindowBits Open;      // positions of Touch whose commit may reach a state not yet seen
+  WindowBits Goal;      // where every line in play finishes with the contacts the level needs
   int GoalFirst = kWindow, GoalLast = -1;
   std::vector<std::uint32_t> Parent;  // layer and position each was first reached from
 
@@ -462,6 +490,7 @@ class Search {
         if (have > 0 && limit == have - 1) return Proven(proof, have);
         return Bounded(proof, d + 2);
       }
+      for (std::size_t li = 0; li < layers_.size(); ++li) OpenTouches(layers_[li].get());
       RunAll(frontier, [&](std::uint32_t code, Tally* t) { return Expand(code, t); });
       if (!Settled()) return Bounded(proof, d + 2);
       limits_->Hold(-std::int64_t(frontier.capacity() * sizeof(std::uint32_t)));
@@ -570,12 +599,12 @@ class Search {
     Layer& layer = *layers_[li];
     const int pi = int(code & ((1u << kPixelBits) - 1));
     const Point from{pi % kWindow, pi / kWindow};
-    const std::uint32_t all = board_.All(), active = all & ~layer.Mask;
-    const int nlines = board_.Lines();
+    const std::uint32_t active = board_.All() & ~layer.Mask;
     bool ok = true;
     auto wanted = [&](int y, std::uint64_t* row) {
       for (int w = 0; w < kRowWords; ++w) {
-        row[w] = ~Load(layer.Seen[y * kRowWords + w]) | layer.Touch[y * kRowWords + w];
+        const int wi = y * kRowWords + w;
+        row[w] = (~Load(layer.Seen[wi]) & ~layer.Touch[wi] & layer.Possible[wi]) | layer.Open[wi];
       }
     };
     auto take = [&](int y, const std::uint64_t* row) {
@@ -591,20 +620,9 @@ class Search {
         for (std::uint64_t touch = row[w] & layer.Touch[wi]; touch != 0; touch &= touch - 1) {
           const int x = w * 64 + std::countr_zero(touch);
           const int p = y * kWindow + x;
-          std::uint32_t hit = 0;
-          int got = layer.Got;
-          for (std::uint32_t m = active; m != 0; m &= m - 1) {
-            const int l = std::countr_zero(m);
-            const int k = board_.Line(l).Ends[p];
-            if (k > 0) {
-              hit |= 1u << l;
-              got += k;
-            }
-          }
-          const std::uint32_t mask = layer.Mask | hit;
-          // Every line still in play adds a contact when it finishes; the level needs exactly
-          // one contact per line. A completing commit was looked for already.
-          if (mask == all || got + std::popcount(all & ~mask) > nlines) continue;
+          std::uint32_t mask;
+          int got;
+          if (!Target(layer, p, &mask, &got)) continue;
           Layer* to = LayerFor(mask, got);
           if (!to) {
             ok = false;
@@ -622,6 +640,44 @@ class Search {
     return swept && ok;
   }
 
+  // The lines finished and contacts counted after a commit at position p, which reaches an end;
+  // false when the state is a dead end: every line still in play adds a contact when it
+  // finishes, and the level needs exactly one contact per line. A commit that completes the level
+  // is looked for before the expansion and counts as none here.
+  bool Target(const Layer& layer, int p, std::uint32_t* mask, int* got) const {
+    const std::uint32_t all = board_.All();
+    std::uint32_t hit = 0;
+    *got = layer.Got;
+    for (std::uint32_t m = all & ~layer.Mask; m != 0; m &= m - 1) {
+      const int l = std::countr_zero(m);
+      const int k = board_.Line(l).Ends[p];
+      if (k > 0) {
+        hit |= 1u << l;
+        *got += k;
+      }
+    }
+    *mask = layer.Mask | hit;
+    return *mask != all && *got + std::popcount(all & ~*mask) <= board_.Lines();
+  }
+
+  // The positions of the layer's Touch worth a sweep this depth: those leading to a state not
+  // seen yet.
+  void OpenTouches(Layer* layer) {
+    for (int w = 0; w < kWindowWords; ++w) {
+      std::uint64_t open = 0;
+      for (std::uint64_t b = layer->Touch[w]; b != 0; b &= b - 1) {
+        const int bit = std::countr_zero(b), p = w * 64 + bit;
+        std::uint32_t mask;
+        int got;
+        if (!Target(*layer, p, &mask, &got)) continue;
+        const auto it = index_.find(std::uint64_t(mask) << 32 | std::uint32_t(got));
+        if (it != index_.end() && layers_[it->second]->Seen[w] >> bit & 1) continue;
+        open |= std::uint64_t{1} << bit;
+      }
+      layer->Open[w] = open;
+    }
+  }
+
   Layer* LayerFor(std::uint32_t mask, int got) {
     std::lock_guard lock(layer_mutex_);
     const std::uint64_t key = std::uint64_t(mask) << 32 | std::uint32_t(got);
@@ -636,17 +692,22 @@ class Search {
     layer->Now.assign(kWindowWords, 0);
     layer->Next.assign(kWindowWords, 0);
     layer->Touch.assign(kWindowWords, 0);
+    layer->Possible.assign(kWindowWords, 0);
+    layer->Open.assign(kWindowWords, 0);
     layer->Goal.assign(kWindowWords, 0);
     layer->Parent.assign(kPixels, kNoParent);
     const std::uint32_t active = board_.All() & ~mask;
     for (int w = 0; w < kWindowWords; ++w) {
-      std::uint64_t any = 0, every = ~std::uint64_t{0};
+      std::uint64_t any = 0, every = ~std::uint64_t{0}, inside = 0;
       for (std::uint32_t m = active; m != 0; m &= m - 1) {
-        const std::uint64_t t = board_.Line(std::countr_zero(m)).Touch[w];
-        any |= t;
-        every &= t;
+        const LineOf& line = board_.Line(std::countr_zero(m));
+        any |= line.Touch[w];
+        every &= line.Touch[w];
+        inside |= line.Inside[w];
       }
-      layer->Touch[w] = any;
+      layer->Possible[w] = ~inside;
+      every &= ~inside;
+      layer->Touch[w] = any & ~inside;
       for (std::uint64_t b = active ? every : 0; b != 0; b &= b - 1) {
         const int p = (w / kRowWords) * kWindow + (w % kRowWords) * 64 + std::countr_zero(b);
         int total = got;
@@ -759,11 +820,20 @@ WindowBits ReachableFrom(const game::level::Level& level, Point from, std::uint3
   Limits limits(options);
   Tally tally;
   WindowBits out(kWindowWords, 0);
-  auto wanted = [](int, std::uint64_t* row) { std::fill_n(row, kRowWords, ~std::uint64_t{0}); };
+  // As the search sees it: no move ends inside a wall.
+  active &= board.All();
+  auto wanted = [&](int y, std::uint64_t* row) {
+    for (int w = 0; w < kRowWords; ++w) {
+      row[w] = ~std::uint64_t{0};
+      for (std::uint32_t m = active; m != 0; m &= m - 1) {
+        row[w] &= ~board.Line(std::countr_zero(m)).Inside[y * kRowWords + w];
+      }
+    }
+  };
   auto take = [&](int y, const std::uint64_t* row) {
     std::copy_n(row, kRowWords, out.data() + y * kRowWords);
   };
-  Sweep(board, from, active & board.All(), 0, kWindow - 1, wanted, take, &limits, &tally);
+  Sweep(board, from, active, 0, kWindow - 1, wanted, take, &limits, &tally);
   return out;
 }
 
