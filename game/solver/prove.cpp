@@ -390,14 +390,14 @@ class Board {
   std::vector<LineOf> lines_;
 };
 
-// Sweeps the rows first..last of the positions reachable from `from` with the lines in `active`,
-// each row starting from wanted(y); calls take(y, row) for each row with positions left. False
-// when stopped.
+// Sweeps the rows given of the positions reachable from `from` with the lines in `active`, each
+// row starting from wanted(y); calls take(y, row) for each row with positions left. False when
+// stopped.
 template <class Wanted, class Take>
-bool Sweep(const Board& board, Point from, std::uint32_t active, int first, int last,
+bool Sweep(const Board& board, Point from, std::uint32_t active, const std::vector<int>& rows,
            const Wanted& wanted, const Take& take, Limits* limits, Tally* tally) {
   std::uint64_t row[kRowWords];
-  for (int y = first; y <= last; ++y) {
+  for (const int y : rows) {
     wanted(y, row);
     if (!AnyBits(row)) continue;
     for (std::uint32_t m = active; m != 0 && AnyBits(row); m &= m - 1) {
@@ -415,11 +415,12 @@ struct Layer {
   std::uint32_t Mask = 0;
   int Got = 0;
   WindowBits Seen, Now, Next;
-  WindowBits Touch;     // where some line still in play reaches an end
-  WindowBits Possible;  // where no line in play ends inside a wall
-  WindowBits Open;      // positions of Touch whose commit may reach a state not yet seen
-  WindowBits Goal;      // where every line in play finishes with the contacts the level needs
-  int GoalFirst = kWindow, GoalLast = -1;
+  WindowBits Touch;           // where some line still in play reaches an end
+  WindowBits Possible;        // where no line in play ends inside a wall
+  WindowBits Open;            // positions of Touch whose commit may reach a state not yet seen
+  WindowBits Goal;            // where every line in play finishes with the contacts the level needs
+  std::vector<int> GoalRows;  // the rows Goal has positions in
+  std::vector<int> Rows;      // the rows with positions worth a sweep this depth
   std::vector<std::uint32_t> Parent;  // layer and position each was first reached from
 
   static std::int64_t Bytes() {
@@ -490,7 +491,7 @@ class Search {
         if (have > 0 && limit == have - 1) return Proven(proof, have);
         return Bounded(proof, d + 2);
       }
-      for (std::size_t li = 0; li < layers_.size(); ++li) OpenTouches(layers_[li].get());
+      for (std::size_t li = 0; li < layers_.size(); ++li) PrepareDepth(layers_[li].get());
       RunAll(frontier, [&](std::uint32_t code, Tally* t) { return Expand(code, t); });
       if (!Settled()) return Bounded(proof, d + 2);
       limits_->Hold(-std::int64_t(frontier.capacity() * sizeof(std::uint32_t)));
@@ -547,7 +548,6 @@ class Search {
       for (;;) {
         const std::size_t i = next.fetch_add(1);
         if (i >= frontier.size() || goal_found_.load()) break;
-        ++expanded_;
         if (!job(frontier[i], &tally)) {
           stopped_ = true;
           limits_->Stop();
@@ -569,7 +569,8 @@ class Search {
 
   bool GoalFrom(std::uint32_t code, Tally* tally) {
     Layer& layer = *layers_[code >> kPixelBits];
-    if (layer.GoalLast < 0) return true;
+    if (layer.GoalRows.empty()) return true;
+    ++expanded_;
     const int pi = int(code & ((1u << kPixelBits) - 1));
     const Point from{pi % kWindow, pi / kWindow};
     const std::uint32_t active = board_.All() & ~layer.Mask;
@@ -590,13 +591,14 @@ class Search {
       goal_parent_ = code;
       goal_found_ = true;
     };
-    return Sweep(board_, from, active, layer.GoalFirst, layer.GoalLast, wanted, take, limits_,
-                 tally);
+    return Sweep(board_, from, active, layer.GoalRows, wanted, take, limits_, tally);
   }
 
   bool Expand(std::uint32_t code, Tally* tally) {
     const std::uint32_t li = code >> kPixelBits;
     Layer& layer = *layers_[li];
+    if (layer.Rows.empty()) return true;
+    ++expanded_;
     const int pi = int(code & ((1u << kPixelBits) - 1));
     const Point from{pi % kWindow, pi / kWindow};
     const std::uint32_t active = board_.All() & ~layer.Mask;
@@ -636,7 +638,7 @@ class Search {
         }
       }
     };
-    const bool swept = Sweep(board_, from, active, 0, kWindow - 1, wanted, take, limits_, tally);
+    const bool swept = Sweep(board_, from, active, layer.Rows, wanted, take, limits_, tally);
     return swept && ok;
   }
 
@@ -660,9 +662,11 @@ class Search {
     return *mask != all && *got + std::popcount(all & ~*mask) <= board_.Lines();
   }
 
-  // The positions of the layer's Touch worth a sweep this depth: those leading to a state not
-  // seen yet.
-  void OpenTouches(Layer* layer) {
+  // The positions of the layer's Touch worth a sweep this depth (those leading to a state not
+  // seen yet), and the rows with any position worth it. Seen only grows, so a row left out
+  // stays out for the whole depth.
+  void PrepareDepth(Layer* layer) {
+    layer->Rows.clear();
     for (int w = 0; w < kWindowWords; ++w) {
       std::uint64_t open = 0;
       for (std::uint64_t b = layer->Touch[w]; b != 0; b &= b - 1) {
@@ -675,6 +679,13 @@ class Search {
         open |= std::uint64_t{1} << bit;
       }
       layer->Open[w] = open;
+    }
+    for (int y = 0; y < kWindow; ++y) {
+      std::uint64_t any = 0;
+      for (int w = y * kRowWords; w < (y + 1) * kRowWords; ++w) {
+        any |= (~layer->Seen[w] & ~layer->Touch[w] & layer->Possible[w]) | layer->Open[w];
+      }
+      if (any) layer->Rows.push_back(y);
     }
   }
 
@@ -716,8 +727,9 @@ class Search {
         }
         if (total != board_.Lines()) continue;
         layer->Goal[w] |= b & -b;
-        layer->GoalFirst = std::min(layer->GoalFirst, w / kRowWords);
-        layer->GoalLast = std::max(layer->GoalLast, w / kRowWords);
+        if (layer->GoalRows.empty() || layer->GoalRows.back() != w / kRowWords) {
+          layer->GoalRows.push_back(w / kRowWords);
+        }
       }
     }
     index_.emplace(key, layers_.size());
@@ -833,7 +845,9 @@ WindowBits ReachableFrom(const game::level::Level& level, Point from, std::uint3
   auto take = [&](int y, const std::uint64_t* row) {
     std::copy_n(row, kRowWords, out.data() + y * kRowWords);
   };
-  Sweep(board, from, active, 0, kWindow - 1, wanted, take, &limits, &tally);
+  std::vector<int> rows(kWindow);
+  for (int y = 0; y < kWindow; ++y) rows[y] = y;
+  Sweep(board, from, active, rows, wanted, take, &limits, &tally);
   return out;
 }
 

@@ -498,8 +498,7 @@ int Prove(const Args& args) {
     case Outcome::kCancelled:
       return Fail(name + ": cancelled");
     case Outcome::kNoSolution:
-      std::printf("%s: no solution: %s (%s)\n", name.c_str(), fair.Why.c_str(), fair_work.c_str());
-      return kBadInput;
+      return Fail(name + ": no solution: " + fair.Why + " (" + fair_work + ")");
     case Outcome::kProven:
       std::printf("%s: proven %d: %s\n", name.c_str(), fair.AtLeast,
                   Positions(fair.Commits).c_str());
