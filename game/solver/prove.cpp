@@ -30,6 +30,7 @@ constexpr double kEdge = 1e-3;
 // Free ends stay whole numbers, exact in a float, below this.
 constexpr double kExactFloat = 16777216.0;
 constexpr int kMostLines = 12;
+constexpr std::int64_t kMostPairs = 4096;
 constexpr int kPixels = kWindow * kWindow;
 constexpr std::uint32_t kNoParent = ~0u;
 constexpr int kPixelBits = 19;  // 640 * 640 < 2^19
@@ -203,6 +204,13 @@ class Board {
     fair_ = fair;
     const int n = int(state_.Starts.size());
     if (n > kMostLines) return "more than " + std::to_string(kMostLines) + " lines";
+    // What one position's sweep and the set-up cost grows with this.
+    const std::int64_t pairs =
+        std::int64_t(n) * std::int64_t(state_.Obstacles.size() + state_.Ends.size());
+    if (pairs > kMostPairs) {
+      return "too large for the search: " + std::to_string(pairs) +
+             " pairs of a line and a wall or an end, at most " + std::to_string(kMostPairs);
+    }
     if (n > 0) {
       p0_ = {int(state_.PointerX), int(state_.PointerY)};
       if (p0_.X < 0 || p0_.X >= kWindow || p0_.Y < 0 || p0_.Y >= kWindow) {
@@ -355,10 +363,13 @@ class Board {
       const double x1 = double(w.P.X) + w.S.X - (fair_ ? 1.0 : 2.0);
       const double y1 = double(w.P.Y) + w.S.Y - (fair_ ? 1.0 : 2.0);
       if (!(x0 <= x1) || !(y0 <= y1)) continue;
-      for (int y = 0; y < kWindow; ++y) {
+      int xa, xb, ya, yb;
+      PixelRange(line->SX, line->FX, p0_.X, x0, x1, &xa, &xb);
+      PixelRange(line->SY, line->FY, p0_.Y, y0, y1, &ya, &yb);
+      for (int y = ya; y <= yb; ++y) {
         const double ey = line->SY + line->FY * (y - p0_.Y);
         if (ey < y0 || ey > y1) continue;
-        for (int x = 0; x < kWindow; ++x) {
+        for (int x = xa; x <= xb; ++x) {
           const double ex = line->SX + line->FX * (x - p0_.X);
           if (ex >= x0 && ex <= x1) {
             line->Inside[y * kRowWords + x / 64] |= std::uint64_t{1} << (x % 64);
@@ -369,17 +380,36 @@ class Board {
     line->Touch.assign(kWindowWords, 0);
     line->Ends.assign(kPixels, 0);
     const auto radius = static_cast<float>(game::EndRadius);
-    for (int y = 0; y < kWindow; ++y) {
-      for (int x = 0; x < kWindow; ++x) {
-        const game::TVector at{float(line->SX + line->FX * (x - p0_.X)),
-                               float(line->SY + line->FY * (y - p0_.Y))};
-        int k = 0;
-        for (const auto& e : ends_) k += game::InRadius(at, e, radius);
-        if (k == 0) continue;
-        line->Ends[y * kWindow + x] = std::uint8_t(std::min(k, 255));
-        line->Touch[y * kRowWords + x / 64] |= std::uint64_t{1} << (x % 64);
+    for (const auto& e : ends_) {
+      int xa, xb, ya, yb;
+      PixelRange(line->SX, line->FX, p0_.X, e.X - radius, e.X + radius, &xa, &xb);
+      PixelRange(line->SY, line->FY, p0_.Y, e.Y - radius, e.Y + radius, &ya, &yb);
+      for (int y = ya; y <= yb; ++y) {
+        for (int x = xa; x <= xb; ++x) {
+          const game::TVector at{float(line->SX + line->FX * (x - p0_.X)),
+                                 float(line->SY + line->FY * (y - p0_.Y))};
+          if (!game::InRadius(at, e, radius)) continue;
+          std::uint8_t& k = line->Ends[y * kWindow + x];
+          k = std::uint8_t(std::min(k + 1, 255));
+          line->Touch[y * kRowWords + x / 64] |= std::uint64_t{1} << (x % 64);
+        }
       }
     }
+  }
+
+  // The window's pointer coordinates q, widened by a pixel, for which s + f (q - p0) may lie in
+  // [e0, e1]; the callers test each exactly.
+  static void PixelRange(double s, double f, double p0, double e0, double e1, int* a, int* b) {
+    *a = 0;
+    *b = kWindow - 1;
+    if (f == 0) {
+      if (s < e0 || s > e1) *b = -1;
+      return;
+    }
+    double q0 = p0 + (e0 - s) / f, q1 = p0 + (e1 - s) / f;
+    if (q0 > q1) std::swap(q0, q1);
+    *a = std::max(0, int(std::floor(std::clamp(q0, -2.0, double(kWindow) + 1))) - 1);
+    *b = std::min(kWindow - 1, int(std::ceil(std::clamp(q1, -2.0, double(kWindow) + 1))) + 1);
   }
 
   game::GameState state_;

@@ -160,12 +160,14 @@ TEST(ProveTest, KnownSolutionsBoundsAndCancellingKeepTheAnswer) {
   game::solver::ProveOptions options;
   // Three commits that play, into the box by its back door: no shorter one is left to look for.
   options.Known = {{0, 0}, {580, 200}, {300, 320}};
+  options.Threads = 3;  // workers side by side look through one depth's positions
   Proof proof = game::solver::Prove(level, options);
   EXPECT_EQ(proof.What, Proof::Outcome::kProven);
   EXPECT_EQ(proof.AtLeast, 3);
   EXPECT_EQ(proof.Commits, options.Known);
 
   // Blocked: ignored, and the search finds its own.
+  options.Threads = 1;
   const auto wall = Level("start 120 320 1 1\nend 520 320\nobstacle 300 120 40 400\n");
   options.Known = {{520, 320}};
   proof = game::solver::Prove(wall, options);
