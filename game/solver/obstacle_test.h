@@ -93,4 +93,25 @@ inline bool ObstacleTest::Hits(const game::TVector& a, const game::TVector& b) c
   return game::LineHitsRect(a, b, p_, s_) == 1;
 }
 
+// Whether segment a-b passes through the inner area of the rectangle at p with size s (one pixel
+// in from its border, where the game's whole-pixel samples count as inside). The game samples a
+// segment once per unit of x, so a steep or vertical one can slip through a wall; a fair move
+// never does.
+inline bool CrossesInside(const game::TVector& a, const game::TVector& b, const game::TVector& p,
+                          const game::TVector& s) {
+  const double x0 = p.X + 1.0, x1 = double(p.X) + s.X - 1.0;
+  const double y0 = p.Y + 1.0, y1 = double(p.Y) + s.Y - 1.0;
+  if (x1 < x0 || y1 < y0) return false;
+  double t0 = 0, t1 = 1;
+  return ClipToBox(a, b, x0, x1, y0, y1, &t0, &t1);
+}
+
+// Whether a move along a-b is blocked by the rectangle: the game's obstacle test finds it inside,
+// or, when fair, the segment crosses the rectangle between the game's samples.
+inline bool MoveHits(const ObstacleTest& test, const game::TVector& a, const game::TVector& b,
+                     const game::TVector& p, const game::TVector& s, bool fair) {
+  if (!(s.X > 0) || !(s.Y > 0)) return false;
+  return test.Hits(a, b) || (fair && test.BoxMayHit(a, b) && CrossesInside(a, b, p, s));
+}
+
 }  // namespace game::solver

@@ -208,19 +208,11 @@ bool Crosses(const game::TVector& a, const game::TVector& b, const Rect& r);
 // segment crosses it).
 bool Hits(const game::TVector& a, const game::TVector& b, const Rect& r, bool fair) {
   if (r.S.X <= 0 || r.S.Y <= 0) return false;
-  const ObstacleTest test(r.P, r.S);
-  return test.Hits(a, b) || (fair && test.BoxMayHit(a, b) && Crosses(a, b, r));
+  return MoveHits(ObstacleTest(r.P, r.S), a, b, r.P, r.S, fair);
 }
 
-// Whether the segment passes through the rectangle's inner area (one pixel in from its border,
-// where the game's whole-pixel samples count as inside). The game samples a segment once per
-// unit of x, so a steep or vertical one can slip through a wall; a fair solution never does.
 bool Crosses(const game::TVector& a, const game::TVector& b, const Rect& r) {
-  const double x0 = r.P.X + 1.0, x1 = double(r.P.X) + r.S.X - 1.0;
-  const double y0 = r.P.Y + 1.0, y1 = double(r.P.Y) + r.S.Y - 1.0;
-  if (x1 < x0 || y1 < y0) return false;
-  double t0 = 0, t1 = 1;
-  return ClipToBox(a, b, x0, x1, y0, y1, &t0, &t1);
+  return CrossesInside(a, b, r.P, r.S);
 }
 
 // Pointer positions worth committing at: a waypoint grid, the positions that bring a free end

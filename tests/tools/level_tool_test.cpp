@@ -502,3 +502,34 @@ TEST_F(LevelTool, DailyLevelIsWhatGenerateMakesFromTheDatesSeed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LevelTool, ProveSaysProvenNoSolutionOrNotApplicable) {
+  WriteText(P("wall.txt"), "start 120 320 1 1\nend 520 320\nobstacle 300 120 40 400\n");
+  ToolRun r = Tool({"prove", P("wall.txt")});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find(P("wall.txt") + ": proven 2: ("), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("under the game's own test: proven 2"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("positions swept"), std::string::npos) << r.Out;
+
+  WriteText(P("none.txt"), "start 320 320 1 1\n");
+  r = Tool({"prove", P("none.txt"), "--fair"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find(P("none.txt") + ": no solution"), std::string::npos) << r.Err;
+
+  WriteText(P("outside.txt"), "start 700 320 1 1\nend 100 100\n");
+  r = Tool({"prove", P("outside.txt")});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("proof not applicable: the first start lies outside the window"),
+            std::string::npos)
+      << r.Err;
+
+  r = Tool({"prove", P("wall.txt"), "--fair", "--max-rows", "1"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find("at least 1, at most 2: no proof within the limit of 1 rows swept"),
+            std::string::npos)
+      << r.Out;
+}
+
+}  // namespace

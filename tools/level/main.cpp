@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "game/level/level_code.h"
 #include "game/level/overlap.h"
 #include "game/level/warnings.h"
+#include "game/solver/prove.h"
 #include "game/solver/script.h"
 #include "game/solver/solver.h"
 #include "platform/canvas.h"
@@ -56,6 +58,17 @@ Commands:
                                  memory (defaults 4000000, 100000000, 256) and says so.
                                  The difficulty beside the par is log10 of the odds against
                                  finishing in par commits at random candidate positions
+  prove IN [--fair] [--max-commits N] [--max-rows N] [--max-tests N] [--max-mb N]
+           [--threads N]
+                                 the fewest fair commits over every whole pointer position
+                                 in the window: "proven N" when an exhaustive search found
+                                 none in N - 1 and a solution in N that replays through the
+                                 rules (printed); "at least M, at most N" when stopped by a
+                                 bound (defaults 16 commits, 4000000000 rows swept,
+                                 2000000000 segment tests, 2048 MB); "no solution" (status 1)
+                                 when none exists. Then the same under the game's own test,
+                                 unless --fair. Status 1 also when not applicable (the first
+                                 start outside the window)
   generate --seed N [--lines K] [--par P | --par LO-HI | --difficulty D | --difficulty LO-HI]
            [--factors LIST] [--attempts N] -o OUT
                                  make a level from the seed and write OUT.txt (its text
@@ -99,7 +112,8 @@ struct Args {
   std::vector<std::string> Positional;
   std::optional<std::string> Out, Solution, EndImage;
   std::optional<int> Grid, MaxCommits, MostPercent;
-  std::optional<long long> MaxStates, MaxTests, MaxMegabytes;
+  std::optional<long long> MaxStates, MaxTests, MaxMegabytes, MaxRows;
+  std::optional<int> Threads;
   std::optional<std::string> Seed, Par, Factors, Difficulty;
   std::optional<int> Lines, Attempts;
   bool Fair = false;
@@ -174,6 +188,12 @@ bool ParseArgs(int argc, char** argv, const std::vector<std::string_view>& allow
       } else if (a == "--attempts") {
         if (!number(1, 10'000, &n)) return false;
         args->Attempts = int(n);
+      } else if (a == "--max-rows") {
+        if (!number(1, 1'000'000'000'000, &n)) return false;
+        args->MaxRows = n;
+      } else if (a == "--threads") {
+        if (!number(1, 64, &n)) return false;
+        args->Threads = int(n);
       } else if (a == "--max-mb") {
         if (!number(1, 1'000'000, &n)) return false;
         args->MaxMegabytes = n;
@@ -440,6 +460,88 @@ int Solve(const Args& args) {
   return kOk;
 }
 
+std::string Positions(const std::vector<game::solver::Point>& commits) {
+  std::string out;
+  for (const auto& p : commits) {
+    out += (out.empty() ? "(" : " (") + std::to_string(p.X) + ", " + std::to_string(p.Y) + ")";
+  }
+  return out;
+}
+
+std::string ProofWork(const game::solver::ProveWork& w, double seconds) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "%lld positions swept, %lld rows, %lld segment tests, %d layers, %.0f MB held, "
+                "%.1f s",
+                static_cast<long long>(w.Expanded), static_cast<long long>(w.RowsSwept),
+                static_cast<long long>(w.SegmentTests), w.Layers, double(w.PeakBytes) / (1 << 20),
+                seconds);
+  return text;
+}
+
+int Prove(const Args& args) {
+  using Outcome = game::solver::Proof::Outcome;
+  if (args.Positional.size() != 1) return Usage("prove takes one input file");
+  std::string error;
+  const auto& in = args.Positional[0];
+  auto level = LoadWarned(in, &error);
+  if (!level) return Fail(error);
+  game::solver::ProveOptions options;
+  if (args.MaxCommits) options.MaxCommits = *args.MaxCommits;
+  if (args.MaxRows) options.MaxRows = *args.MaxRows;
+  if (args.MaxTests) options.MaxSegmentTests = *args.MaxTests;
+  if (args.MaxMegabytes) options.MaxBytes = *args.MaxMegabytes << 20;
+  if (args.Threads) options.Threads = *args.Threads;
+  const std::string name = Shown(in);
+  // The grid search's solutions bound each proof from above, so it only looks for shorter ones.
+  const auto grid = game::solver::SolveBoth(*level, game::solver::kShippedBounds);
+  auto run = [&](bool fair) {
+    options.Fair = fair;
+    const auto& found = fair ? grid.Fair : grid.Exact;
+    options.Known = found.Found ? found.Commits : std::vector<game::solver::Point>{};
+    const auto began = std::chrono::steady_clock::now();
+    auto proof = game::solver::Prove(*level, options);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    return std::make_pair(proof, ProofWork(proof.Work, seconds));
+  };
+  const auto [fair, fair_work] = run(true);
+  switch (fair.What) {
+    case Outcome::kNotApplicable:
+      return Fail(name + ": proof not applicable: " + fair.Why);
+    case Outcome::kCancelled:
+      return Fail(name + ": cancelled");
+    case Outcome::kNoSolution:
+      return Fail(name + ": no solution: " + fair.Why + " (" + fair_work + ")");
+    case Outcome::kProven:
+      std::printf("%s: proven %d: %s\n", name.c_str(), fair.AtLeast,
+                  Positions(fair.Commits).c_str());
+      break;
+    case Outcome::kBounded:
+      std::printf("%s: at least %d, at most %s: %s\n", name.c_str(), fair.AtLeast,
+                  fair.AtMost >= 0 ? std::to_string(fair.AtMost).c_str() : "unknown",
+                  fair.Why.c_str());
+      if (fair.AtMost >= 0) std::printf("%s: %s\n", name.c_str(), Positions(fair.Commits).c_str());
+      break;
+  }
+  std::printf("%s: work: %s\n", name.c_str(), fair_work.c_str());
+  if (args.Fair) return kOk;
+  const auto [game_test, game_work] = run(false);
+  if (game_test.What == Outcome::kProven) {
+    std::printf("%s: under the game's own test: proven %d: %s\n", name.c_str(), game_test.AtLeast,
+                Positions(game_test.Commits).c_str());
+  } else {
+    // A fair solution is one under the game's test too.
+    int most = game_test.AtMost;
+    if (fair.AtMost >= 0 && (most < 0 || fair.AtMost < most)) most = fair.AtMost;
+    std::printf("%s: under the game's own test: at most %s (found), at least %d (proven): %s\n",
+                name.c_str(), most >= 0 ? std::to_string(most).c_str() : "unknown",
+                std::max(1, game_test.AtLeast), game_test.Why.c_str());
+  }
+  std::printf("%s: work: %s\n", name.c_str(), game_work.c_str());
+  return kOk;
+}
+
 // "P" or "LO-HI", each from 1 to 99.
 bool ParsePar(const std::string& text, int* lo, int* hi) {
   auto whole = [](std::string_view t, int* out) {
@@ -608,6 +710,15 @@ int main(int argc, char** argv) {
       return Usage(problem);
     }
     return Solve(args);
+  }
+  if (cmd == "prove") {
+    if (!ParseArgs(
+            argc, argv,
+            {"--fair", "--max-commits", "--max-rows", "--max-tests", "--max-mb", "--threads"},
+            &args, &problem)) {
+      return Usage(problem);
+    }
+    return Prove(args);
   }
   if (cmd == "generate") {
     if (!ParseArgs(argc, argv,
