@@ -241,15 +241,24 @@ TEST_F(LevelTool, CompileCheckAndSolvePrintTheLevelsWarnings) {
   EXPECT_EQ(Tool({"compile", P("sound.txt"), "-o", P("sound.lvl")}).Err, "");
 }
 
-// check plays no part in whether a level is sound: a level without a solution is still one the
-// game plays, and the line says why it has no par.
-TEST_F(LevelTool, CheckSaysWhyALevelHasNoPar) {
+// A line that can never reach an end proves there is no solution: check says which line and
+// fails. Where the search only found none, that is no proof, and the level still passes.
+TEST_F(LevelTool, CheckFailsALevelProvenUnsolvableAndSaysWhyOthersHaveNoPar) {
   WriteText(P("stuck.txt"), "start 100 100 1 1\nstart 100 300 1 0\nend 500 500\n");
-  const ToolRun check = Tool({"check", P("stuck.txt")});
-  EXPECT_EQ(check.Status, 0) << check.Err;
-  EXPECT_NE(check.Out.find(P("stuck.txt") + ": no par: no solution: every reachable position"),
+  const ToolRun stuck = Tool({"check", P("stuck.txt")});
+  EXPECT_EQ(stuck.Status, 1) << stuck.Err;
+  EXPECT_NE(stuck.Out.find(P("stuck.txt") + ": no solution: line 2 can reach no end: "),
             std::string::npos)
-      << check.Out;
+      << stuck.Out;
+
+  // The mirrored line would need the pointer far outside the window: the search finds no
+  // solution, but a line that can move everywhere is no proof, so the level passes.
+  WriteText(P("mirror.txt"), "start 100 100 1 1\nstart 100 100 -1 -1\nend 500 500\n");
+  const ToolRun mirror = Tool({"check", P("mirror.txt")});
+  EXPECT_EQ(mirror.Status, 0) << mirror.Err;
+  EXPECT_NE(mirror.Out.find(P("mirror.txt") + ": no par: no solution: every reachable position"),
+            std::string::npos)
+      << mirror.Out;
 }
 
 // A level the game loads but no player can leave fails the check; one whose line begins in a

@@ -20,6 +20,7 @@
 #include "game/level/overlap.h"
 #include "game/level/warnings.h"
 #include "game/solver/prove.h"
+#include "game/solver/reach.h"
 #include "game/solver/script.h"
 #include "game/solver/solver.h"
 #include "platform/canvas.h"
@@ -359,6 +360,16 @@ int Check(const Args& args) {
     return kBadInput;
   }
   std::printf("%s: the game plays it: %s\n", Shown(in).c_str(), counts.c_str());
+  // A line that can never reach an end is a proof, from the rules alone, that no solution
+  // exists; the search below could only say it found none.
+  const auto unreached = game::solver::LinesReachingNoEnd(*level);
+  if (!unreached.empty()) {
+    for (const auto& u : unreached) {
+      std::printf("%s: no solution: line %d can reach no end: %s\n", Shown(in).c_str(), u.Line,
+                  u.Why.c_str());
+    }
+    return kBadInput;
+  }
   // The par and difficulty the editor and the level table show: the fair figure when there is a
   // fair solution, as the shipped solution is the fair one then.
   game::solver::Solver solver(*level, game::solver::kShippedBounds);
