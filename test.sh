@@ -7,7 +7,8 @@
 #   ./test.sh --sanitize   an AddressSanitizer + UndefinedBehaviorSanitizer build: every test but
 #                          the window tests labelled unsanitized (see docs/performance.md)
 #   ./test.sh --fuzz [S]   builds the fuzz targets with clang and runs each for S seconds (60)
-#   ./test.sh --web        the browser game's build, its tests in Chromium, Firefox and WebKit, its figures
+#   ./test.sh --web [S]    the browser game's build, its tests in Chromium, Firefox and WebKit, its
+#                          figures (S seconds a phase, 20; --all takes 5)
 #   ./test.sh --windows    the Windows game cross-built with mingw-w64, its tests under Wine
 #   ./test.sh --all        all five, as CI runs them, each stage's time said as it ends
 set -euo pipefail
@@ -56,7 +57,7 @@ fuzz() {
   FUZZ_JOBS=$jobs tools/run-fuzzers build/fuzz "$seconds"
 }
 
-web() {
+web() {  # seconds a phase of the browser's benchmark (20)
   ensure_packages $WEB_TEST_PACKAGES
   ensure_npm
   backends/web/build.sh skerrilan-frame skerrilan-level skerrilan-daily
@@ -64,7 +65,7 @@ web() {
   # The drivers only: the browsers are Debian's.
   PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
   npm test
-  npm run bench
+  npm run bench -- "${1:-20}"
   cd ../../..
 }
 
@@ -107,13 +108,15 @@ case "${1:-}" in
   --quick) plain -LE slow ;;
   --sanitize) sanitize ;;
   --fuzz) fuzz "${2:-60}" ;;
-  --web) web ;;
+  --web) web "${2:-20}" ;;
   --windows) windows ;;
   --all)
     stage plain plain
     stage sanitize sanitize
     stage fuzz fuzz "${2:-60}"
-    stage web web
+    # The benchmark asserts nothing: in CI it shows that the page still plays through its phases
+    # and prints rough figures; the figures kept in docs/performance.md are 20 s runs.
+    stage web web 5
     stage windows windows
     echo "stages of test.sh --all: $SECONDS s"
     ;;
