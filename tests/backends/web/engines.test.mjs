@@ -121,6 +121,25 @@ async function assertShows(game, steps, level = null, levels = null) {
 // Each engine's pictures of the same play, by name, for the comparison across engines.
 const pictures = {};
 
+// WebKitGTK's web process dies now and then on a loaded machine ("session deleted because of
+// page crash or hang"), and on two busy cores its picture has come a frame late. A WebKit test that
+// fails runs once more on a new session, said in the output, and fails if it fails again; Chromium
+// and Firefox never run a test twice.
+function engineTest(name, done, title, fn) {
+  test(title, async (t) => {
+    if (name !== 'webkit') return fn(t);
+    try {
+      return await fn(t);
+    } catch (error) {
+      const first = String(error?.message ?? error).split('\n')[0];
+      t.diagnostic(`failed once (${first}); run again on a new session`);
+      console.log(`# webkit: "${title}" failed once (${first}); run again`);
+      await done();
+      return fn(t);
+    }
+  });
+}
+
 let server, url;
 before(async () => {
   ({ server } = await startServer());
@@ -135,9 +154,10 @@ for (const name of kEngines) {
     before(async () => (engine = await launchEngine(name)));
     after(() => engine?.close());
     afterEach(() => engine.done());
+    const run = (title, fn) => engineTest(name, () => engine.done(), title, fn);
     const keep = (what, rgba) => ((pictures[what] ??= {})[name] = rgba);
 
-    test('the mouse: a capture, level 1 finished and a blocked segment on level 2', async () => {
+    run('the mouse: a capture, level 1 finished and a blocked segment on level 2', async () => {
       const game = await EngineGame.open(engine, url);
       assert.equal(await game.state(), 'ready');
       assert.match(await game.text('#hint'), /Click/);
@@ -158,7 +178,7 @@ for (const name of kEngines) {
       assert.deepEqual(game.problems(), []);
     });
 
-    test('keys: levels 1 and 2 by keys alone; a reload shows level 3', async () => {
+    run('keys: levels 1 and 2 by keys alone; a reload shows level 3', async () => {
       const game = await EngineGame.open(engine, url);
       const steps = [...await solutionSteps(1), ...await solutionSteps(2)];
       await game.keyPlay(steps);
@@ -171,7 +191,7 @@ for (const name of kEngines) {
       assert.deepEqual(game.problems(), []);
     });
 
-    test('the buttons: the level before, undo and redo by clicks, the count under the picture',
+    run('the buttons: the level before, undo and redo by clicks, the count under the picture',
          async () => {
       const game = await EngineGame.open(engine, url, levelText(2));
       await game.score(/^Level 2: Wall · Clicks 0 /);
@@ -192,7 +212,7 @@ for (const name of kEngines) {
       assert.deepEqual(game.problems(), []);
     });
 
-    test('the editor: a level made by the pointer gets the native par; its link plays it to ' +
+    run('the editor: a level made by the pointer gets the native par; its link plays it to ' +
          'the closing word, the stored progress untouched', async () => {
       const editor = await EngineGame.open(engine, url + 'editor.html', levelText(5));
       await editor.waitUntil(() => document.body.dataset.state === 'ready');
@@ -241,7 +261,7 @@ for (const name of kEngines) {
       assert.equal(await game.stored(), levelText(5), 'the stored progress is as it was');
     });
 
-    test('offline: loaded once, the page reloads and plays with the server gone', async () => {
+    run('offline: loaded once, the page reloads and plays with the server gone', async () => {
       const own = await startServer();
       const ownUrl = `http://localhost:${own.server.address().port}/`;
       try {
@@ -264,7 +284,7 @@ for (const name of kEngines) {
       }
     });
 
-    test('two builds in folders of one origin: the second keeps the first\'s offline copy',
+    run('two builds in folders of one origin: the second keeps the first\'s offline copy',
          async () => {
       const dir = await mkdtemp(join(tmpdir(), 'skerrilan-sites-'));
       const own = await startServer(dir);
@@ -303,7 +323,7 @@ for (const name of kEngines) {
       }
     });
 
-    test('a full storage: said, played on from memory, stored at the next save with room',
+    run('a full storage: said, played on from memory, stored at the next save with room',
          async () => {
       const game = await EngineGame.open(engine, url);
       await game.evaluate(() => {
@@ -333,7 +353,7 @@ for (const name of kEngines) {
       assert.equal(await game.stored(), levelText(2));
     });
 
-    test('the paths the page took for what this engine has or lacks', async (t) => {
+    run('the paths the page took for what this engine has or lacks', async (t) => {
       const game = await EngineGame.open(engine, url);
       await game.keyPlay([[10, 0]]);
       const paths = await game.evaluate(async () => {
@@ -386,8 +406,9 @@ for (const name of kEngines) {
     before(async () => (engine = await launchEngine(name, { ratio: kRatio })));
     after(() => engine?.close());
     afterEach(() => engine.done());
+    const run = (title, fn) => engineTest(name, () => engine.done(), title, fn);
 
-    test('slow and quick motion, and what the text says of it', async (t) => {
+    run('slow and quick motion, and what the text says of it', async (t) => {
       const game = await EngineGame.open(engine, url);
       assert.equal(await game.evaluate(() => devicePixelRatio), kRatio);
       assert.equal((await game.box('#screen')).width, 640, 'the picture at 640 CSS pixels');
@@ -443,8 +464,9 @@ for (const name of kEngines.filter((n) => n !== 'chromium')) {
       before(async () => (engine = await launchEngine(name, { ratio })));
       after(() => engine?.close());
       afterEach(() => engine.done());
+      const run = (title, fn) => engineTest(name, () => engine.done(), title, fn);
 
-      test('leaves nothing behind after circles', async () => {
+      run('leaves nothing behind after circles', async () => {
         const game = await EngineGame.open(engine, url);
         assert.equal(await game.evaluate(() => devicePixelRatio), ratio);
         await game.capture();
