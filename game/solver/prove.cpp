@@ -459,12 +459,14 @@ struct Layer {
   }
 };
 
+// The compilers' atomic builtins rather than std::atomic_ref, which the browser build's C++
+// library does not have; every compiler the game is built with has them.
 std::uint64_t Load(std::uint64_t& word) {
-  return std::atomic_ref<std::uint64_t>(word).load(std::memory_order_relaxed);
+  return __atomic_load_n(&word, __ATOMIC_RELAXED);
 }
 // Sets the bits of `bits` in word; returns the ones that were not set before.
 std::uint64_t Claim(std::uint64_t& word, std::uint64_t bits) {
-  return ~std::atomic_ref<std::uint64_t>(word).fetch_or(bits, std::memory_order_relaxed) & bits;
+  return ~__atomic_fetch_or(&word, bits, __ATOMIC_RELAXED) & bits;
 }
 
 class Search {
